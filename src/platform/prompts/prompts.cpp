@@ -57,3 +57,12 @@ Answer ScriptedPrompts::confirm(const QString& text, Buttons) {
 }
 
 }  // namespace qv
+
+namespace qv {
+BusyCursor::BusyCursor() {
+    if (qApp) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+BusyCursor::~BusyCursor() {
+    if (qApp) QApplication::restoreOverrideCursor();
+}
+}  // namespace qv

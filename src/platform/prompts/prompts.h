@@ -51,3 +51,14 @@ Prompts& prompts();
 void setPrompts(Prompts* p);  // nullptr restores the Qt version
 
 }  // namespace qv
+
+namespace qv {
+// Busy cursor for the length of a scope (long work on the one UI thread).
+class BusyCursor {
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+}  // namespace qv

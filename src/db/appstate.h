@@ -1,0 +1,50 @@
+#pragma once
+// What the main window holds for the whole run and every other window reads: folders,
+// the open runbase and the period selection. The main window owns the one instance.
+
+#include <QDate>
+#include <QString>
+#include <QVariantList>
+
+namespace qv {
+
+struct AppState {
+    // folders and runbase (start-up, logon)
+    QString applicationDir;  // ends with "/"
+    QString appDataDir;
+    QString settingsDir;
+    QString runbaseRoot;
+    QString databaseDir;
+    QString backupDir;
+    QString lastUsedDatabase;
+    QString databaseName;
+    QString runFolder;
+    bool switchRequested = false;
+    // set with the "Selected Facility" box; never emptied during the run
+    QString selectedFacility;
+
+    // period selection
+    QString selectedYear;
+    QString selectedMonth;
+    QString latestYear;
+    QString latestMonth;
+    int updateInterval = 0;
+    int intervalHours = 0;
+    QString filterDate;  // the interval period end E the filters compare with
+    QDate periodEndDate;
+    QString selectedScenario;
+
+    bool loggedOn() const { return !selectedFacility.isEmpty(); }
+    QString databasePath(const QString& name) const { return databaseDir + "/" + name + ".s3db"; }
+
+    // Active-period filters: SQL conditions with their bound values.
+    QString processFilter() const {
+        return QStringLiteral("(pend is NULL or pend > ?) and (pstart is NULL or pstart < ?)");
+    }
+    QString sourceFilter() const {
+        return QStringLiteral("(send is NULL or send > ?) and (sstart is NULL or sstart < ?)");
+    }
+    QVariantList filterParams() const { return {filterDate, filterDate}; }
+};
+
+}  // namespace qv

@@ -1,0 +1,27 @@
+#pragma once
+// The per-user preferences file QUORVANE.INI: sections PREFERENCES, APPLICATION, LASTUSED.
+
+#include <QString>
+
+#include "db/appstate.h"
+
+namespace qv {
+
+inline constexpr const char* kPreferencesFile = "QUORVANE.INI";
+
+QString DefaultRunbaseRoot();
+QString DefaultDatabaseDir();
+QString PreferencesPath(const AppState& s);
+
+// Fills runbaseRoot, databaseDir, backupDir and lastUsedDatabase. A missing file reads as
+// the defaults. Returns false with the reader's error text when the file cannot be read.
+bool ReadPreferences(AppState& s, QString* error);
+// Writes DATABASEDIR, RUNBASEROOT, DIRECTORY and DATABASE, in that order, keeping every other
+// key and section of the file as it was.
+bool WritePreferences(const AppState& s, QString* error);
+
+// Start-up: the folders and the preferences. Reports its failures through the prompts.
+// Returns false when the program must end.
+bool InitialiseSettings(AppState& s);
+
+}  // namespace qv

@@ -1,0 +1,71 @@
+#pragma once
+#include <QMainWindow>
+
+#include "db/appstate.h"
+#include "shell/logon.h"
+
+class QMenu;
+class QToolButton;
+
+namespace Ui {
+class Tmainfrm;
+}
+
+namespace qv {
+
+class Trunbase;
+class Tplant;
+
+// The frame of the program: command buttons, the facility/period/scenario column and the
+// panel holding the plant window. It wires commands to the windows that own them.
+class Tmainfrm : public QMainWindow, public LogonHost {
+    Q_OBJECT
+public:
+    Tmainfrm(AppState& state, Trunbase& rb, QWidget* parent = nullptr);
+    ~Tmainfrm() override;
+
+    // False when start-up failed and the program must end.
+    bool started() const { return started_; }
+    void setPlant(Tplant* plant);
+    AppState& state() { return s_; }
+
+    Ui::Tmainfrm* ui;
+    QToolButton* abconnect = nullptr;
+    QToolButton* abplant = nullptr;
+    QToolButton* abchemical = nullptr;
+    QToolButton* abregulatory = nullptr;
+    QToolButton* abreports = nullptr;
+    QMenu* pmstart = nullptr;
+    QMenu* pmplant = nullptr;
+    QMenu* pmchem = nullptr;
+    QMenu* pmreg = nullptr;
+    QMenu* pmrep = nullptr;
+
+    // LogonHost
+    QWidget* dialogParent() override { return this; }
+    void setCaption(const QString& caption) override;
+    void showFacility(const QString& name) override;
+    void showInterval(int interval) override;
+    bool loadPeriodSelection() override;
+    bool applyPeriodSelection(QString* error) override;
+    void endProgram() override;
+
+    // The logged-on test of the commands that need an open runbase.
+    bool requireLogon();
+
+public slots:
+    void LogintoDatabase1Click();
+    void SwitchDatabase1Click();
+    void abplantClick();
+
+private:
+    void buildCommands();
+    QToolButton* commandButton(const QString& name, const QString& text, QMenu* menu);
+
+    AppState& s_;
+    Trunbase& rb_;
+    Tplant* plant_ = nullptr;
+    bool started_ = false;
+};
+
+}  // namespace qv

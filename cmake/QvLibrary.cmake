@@ -7,7 +7,9 @@ function(qv_library name)
     file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
          ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
     add_library(${name} STATIC ${all})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    # The generated form headers are public: tests drive the forms through their ui members.
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src
+                               ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/include)
     target_link_libraries(${name} PUBLIC ${ARGN})
   else()
     add_library(${name} INTERFACE)

@@ -1,0 +1,211 @@
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "db/folders.h"
+#include "db/schema.h"
+#include "shell/tdatabaseloginform.h"
+#include "shell/tfacilityfrm.h"
+#include "shell_fixture.h"
+#include "ui_tdatabaseloginform.h"
+#include "ui_tfacilityfrm.h"
+#include "ui_tmainfrm.h"
+
+namespace {
+
+struct LogonTest : ShellFixture {
+    qvtest::ModalDriver* driver = nullptr;
+
+    void SetUp() override {
+        ShellFixture::SetUp();
+        start();
+    }
+    // The runbase selection dialog: type into one of its boxes, press OK (or Quit).
+    static void chooseExisting(QWidget* w, const QString& name) {
+        auto* d = qobject_cast<qv::TDatabaseLoginForm*>(w);
+        ASSERT_NE(d, nullptr) << w->metaObject()->className();
+        d->ui->cbxDatabase->setEditText(name);
+        d->cbxDatabaseExit();
+        QTest::mouseClick(d->ui->btOK, Qt::LeftButton);
+    }
+    static void createNew(QWidget* w, const QString& name) {
+        auto* d = qobject_cast<qv::TDatabaseLoginForm*>(w);
+        ASSERT_NE(d, nullptr) << w->metaObject()->className();
+        QTest::keyClicks(d->ui->edName, name);
+        EXPECT_TRUE(d->ui->cbxDatabase->currentText().isEmpty());
+        QTest::mouseClick(d->ui->btOK, Qt::LeftButton);
+    }
+    static void quit(QWidget* w) {
+        auto* d = qobject_cast<qv::TDatabaseLoginForm*>(w);
+        ASSERT_NE(d, nullptr);
+        QTest::mouseClick(d->ui->btQuit, Qt::LeftButton);
+    }
+    static void facility(QWidget* w, const QString& name, const QString& interval) {
+        auto* d = qobject_cast<qv::Tfacilityfrm*>(w);
+        ASSERT_NE(d, nullptr) << w->metaObject()->className();
+        QTest::keyClicks(d->ui->edplant, name);
+        d->ui->cbinterval->setCurrentText(interval);
+        d->btokClick();
+    }
+    QStringList offered(QWidget* w) {
+        auto* d = qobject_cast<qv::TDatabaseLoginForm*>(w);
+        QStringList l;
+        for (int i = 0; i < d->ui->cbxDatabase->count(); ++i) l << d->ui->cbxDatabase->itemText(i);
+        return l;
+    }
+    void makeRunbase(const QString& name, bool withPlant = true) {
+        qv::MakeFolder(dbDir());
+        qv::sql::Connection c;
+        ASSERT_TRUE(c.open(dbDir() + "/" + name + ".s3db"));
+        ASSERT_TRUE(c.execScript(qv::CreateSchemaScript()));
+        if (withPlant) ASSERT_TRUE(c.exec("insert into plant (plant, period) values ('P1', 3)"));
+    }
+    int tableCount(const QString& file) {
+        qv::sql::Connection c;
+        EXPECT_TRUE(c.open(file, false));
+        return c.scalar("select count(*) from sqlite_master where type='table'").toInt();
+    }
+};
+
+}  // namespace
+
+TEST_F(LogonTest, NewRunbaseGetsSchemaFacilityPreferencesAndRunFolder) {
+    qvtest::ModalDriver d;
+    d.then([](QWidget* w) { createNew(w, "northplant"); });
+    d.then([](QWidget* w) { facility(w, "NORTH WORKS", "3"); });
+    mf->LogintoDatabase1Click();
+
+    const QString file = dbDir() + "/northplant.s3db";
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(tableCount(file), 33 + 1);  // the base tables and sqlite_sequence
+    EXPECT_EQ(rb->qvrcon().scalar("select plant || '/' || period from plant").toString(), "NORTH WORKS/3");
+    EXPECT_EQ(rb->qvrcon().scalar("pragma foreign_keys").toInt(), 1);
+    EXPECT_EQ(mf->windowTitle(), tmp.path() + "/Quorvane/northplant");
+    EXPECT_EQ(mf->ui->edselected_facility->text(), "northplant");
+    EXPECT_EQ(mf->ui->edperiod->text(), "3");
+    EXPECT_EQ(QDir::currentPath(), tmp.path() + "/Quorvane/northplant");
+    EXPECT_TRUE(readIni().contains("[LASTUSED]\nDATABASE=northplant\n"));
+    EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
+}
+
+TEST_F(LogonTest, ChosenRunbaseThenAutomaticReconnectWithoutDialog) {
+    makeRunbase("east");
+    makeRunbase("plant");  // never offered
+    {
+        qvtest::ModalDriver d;
+        d.then([this](QWidget* w) {
+            EXPECT_EQ(offered(w), QStringList({"east"}));
+            chooseExisting(w, "east");
+        });
+        mf->LogintoDatabase1Click();
+    }
+    EXPECT_EQ(state.lastUsedDatabase, "east");
+    EXPECT_EQ(mf->ui->edperiod->text(), "3");
+
+    // a later run logs on by itself
+    mf.reset();
+    rb.reset();
+    state = qv::AppState();
+    start();
+    mf->LogintoDatabase1Click();
+    EXPECT_EQ(mf->ui->edselected_facility->text(), "east");
+    EXPECT_TRUE(rb->qvrcon().isOpen());
+    EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
+}
+
+TEST_F(LogonTest, DeletedLastRunbaseStopsWithMessagesAndKeepsPreferenceFile) {
+    writeIni("[PREFERENCES]\nDATABASEDIR=" + dbDir() + "\nRUNBASEROOT=" + tmp.path() +
+             "/Quorvane\n[LASTUSED]\nDATABASE=gone\n");
+    mf.reset();
+    rb.reset();
+    start();
+    mf->LogintoDatabase1Click();
+    ASSERT_EQ(ps.p.messages.size(), 2);
+    EXPECT_EQ(ps.p.messages[0], "The database file " + dbDir() +
+                                    "/gone.s3db is not in the Database directory! To ceate a new database "
+                                    "select the Option to create a new database.");
+    EXPECT_EQ(ps.p.messages[1], "Unable to Connect to gone");
+    EXPECT_TRUE(state.lastUsedDatabase.isEmpty());
+    EXPECT_TRUE(readIni().contains("DATABASE=gone"));
+    EXPECT_EQ(mf->windowTitle(), "Quorvane");
+}
+
+TEST_F(LogonTest, SwitchAnsweredNoThenQuitKeepsOldConnection) {
+    makeRunbase("east");
+    {
+        qvtest::ModalDriver d;
+        d.then([](QWidget* w) { chooseExisting(w, "east"); });
+        mf->LogintoDatabase1Click();
+    }
+    ps.p.answer(qv::Answer::No);
+    {
+        qvtest::ModalDriver d;
+        d.then([](QWidget* w) { quit(w); });
+        mf->SwitchDatabase1Click();
+    }
+    EXPECT_EQ(ps.p.questions, QStringList({"A database is already connected. Do you want to switch the database?"}));
+    EXPECT_TRUE(rb->qvrcon().isOpen());
+    EXPECT_EQ(mf->windowTitle(), "Quorvane");
+    EXPECT_TRUE(state.switchRequested);
+}
+
+TEST_F(LogonTest, GarbageFileIsReportedAndProgramGoesOn) {
+    qv::MakeFolder(dbDir());
+    QFile f(dbDir() + "/junk.s3db");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, 'z'));
+    f.close();
+    qvtest::ModalDriver d;
+    d.then([](QWidget* w) { chooseExisting(w, "junk"); });
+    mf->LogintoDatabase1Click();
+    EXPECT_EQ(ps.p.messages, QStringList({"Database could not be accessed. Returned error file is not a database",
+                                          "Database Error: Unable to verify database (junk).",
+                                          "Please check that you selected the correct database."}));
+    EXPECT_TRUE(mf->ui->edselected_facility->text().isEmpty());
+    QFile g(dbDir() + "/junk.s3db");
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    EXPECT_EQ(g.readAll(), QByteArray(8192, 'z'));  // untouched
+}
+
+TEST_F(LogonTest, NameThatIsAPathIsRefusedBeforeAnyFileIsTouched) {
+    qvtest::ModalDriver d;
+    d.then([this](QWidget* w) {
+        createNew(w, "../evil");
+        // still open: the refusal keeps the dialog for another choice
+        EXPECT_EQ(ps.p.messages.size(), 1);
+        quit(w);
+    });
+    mf->LogintoDatabase1Click();
+    ASSERT_EQ(ps.p.messages.size(), 1);
+    EXPECT_TRUE(ps.p.messages[0].startsWith("The runbase name \"../evil\" cannot be used"));
+    EXPECT_FALSE(QFile::exists(tmp.path() + "/evil.s3db"));
+    EXPECT_TRUE(QDir(dbDir()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(LogonTest, ModelDatabaseIsLeftAloneAndItsMissingPlantTableEndsTheLogon) {
+    qv::MakeFolder(dbDir());
+    {
+        qv::sql::Connection c;
+        ASSERT_TRUE(c.open(dbDir() + "/model.s3db"));
+        for (const QString& t : qv::ModelTableNames()) ASSERT_TRUE(c.exec("create table " + t + " (x)"));
+    }
+    qvtest::ModalDriver d;
+    d.then([](QWidget* w) { chooseExisting(w, "model"); });
+    mf->LogintoDatabase1Click();
+    EXPECT_EQ(tableCount(dbDir() + "/model.s3db"), 14);
+    ASSERT_EQ(ps.p.messages.size(), 1);
+    EXPECT_EQ(ps.p.messages[0], "Error accessing the database: no such table: plant");
+}
+
+TEST_F(LogonTest, EmptyDialogAsksForAName) {
+    qvtest::ModalDriver d;
+    d.then([this](QWidget* w) {
+        auto* dlg = qobject_cast<qv::TDatabaseLoginForm*>(w);
+        dlg->btOKClick();
+        EXPECT_EQ(ps.p.messages, QStringList({"Please select a valid database or enter a new database name"}));
+        quit(w);
+    });
+    mf->LogintoDatabase1Click();
+    EXPECT_FALSE(rb->qvrcon().isOpen());
+}

@@ -14,6 +14,14 @@
 
 #include "platform/prompts/prompts.h"
 
+// Readable failure output for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << "{";
+    for (int i = 0; i < l.size(); ++i) *os << (i ? ",\n  \"" : "\"") << l[i].toStdString() << '"';
+    *os << "}";
+}
+
 namespace qvtest {
 
 // Acts on modal dialogs in the order they open: each handler runs once, on the next modal

@@ -9,6 +9,7 @@
 #include "db/appstate.h"
 #include "db/trunbase.h"
 #include "plant/tplant.h"
+#include "reports/calcsnapshot.h"
 #include "platform/prompts/prompts.h"
 #include "shell/tmainfrm.h"
 
@@ -19,9 +20,10 @@ int main(int argc, char** argv) {
     try {
         qv::AppState state;
         qv::Trunbase rb(state);
-        qv::Tmainfrm mainfrm(state, rb);
+        qv::CalcSnapshot snapshot(rb, state);
+        qv::Tmainfrm mainfrm(state, rb, snapshot);
         if (!mainfrm.started()) return 1;
-        qv::Tplant plant(state, rb);
+        qv::Tplant plant(state, rb, snapshot);
         mainfrm.setPlant(&plant);
         mainfrm.show();
         const int rc = app.exec();

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include "db/period.h"
+
 namespace qv {
 
 struct AppState {
@@ -33,6 +35,10 @@ struct AppState {
     QString filterDate;  // the interval period end E the filters compare with
     QDate periodEndDate;
     QString selectedScenario;
+
+    // The selected period's end date, YYYY-MM-DD; empty when no period is selected.
+    QString periodEnd() const { return PeriodEndText(selectedYear, selectedMonth); }
+    int scenarioBit() const { return 1 << qBound(0, selectedScenario.toInt(), 30); }
 
     bool loggedOn() const { return !selectedFacility.isEmpty(); }
     QString databasePath(const QString& name) const { return databaseDir + "/" + name + ".s3db"; }

@@ -8,13 +8,63 @@
 
 namespace qv {
 
-Trunbase::Trunbase(AppState& state, QObject* parent) : QObject(parent), state_(state) {}
+Trunbase::Trunbase(AppState& state, QObject* parent) : QObject(parent), state_(state) {
+    tquery = makeDataSet("tquery",
+                         "select distinct department,operation,process,record,pstart,pend from process order by "
+                         "department,operation,process");
+    tquerys = makeDataSet("tquerys", {});
+    tqueryd = makeDataSet("tqueryd", {});
+    process = makeDataSet("process", "select * from process");
+    prsource = makeDataSet("prsource", "select * from prsource");
+    prsrchist = makeDataSet("prsrchist", "select * from prsrchist");
+    premiss = makeDataSet("premiss", "select * from premiss");
+    emisspt = makeDataSet("emisspt", "select * from emisspt");
+    prochist = makeDataSet("prochist", "select * from prochist");
+    premhist = makeDataSet("premhist", "select * from premhist");
+    relcompc = makeDataSet("relcompc", "select * from relcompc order by specno,species_id");
+    chemloc = makeDataSet("chemloc", "select * from chemloc");
+    vars = makeDataSet("vars",
+                       "select process,name,units,const,annual,mon1,mon2,mon3,mon4,mon5,mon6,mon7,mon8,mon9,mon10,"
+                       "mon11,mon12,reference from vars order by process,name",
+                       "vars");
+    procedures = makeDataSet("procedures", "select * from procedures order by procname");
+    scenarios = makeDataSet("scenarios", "select * from scenarios order by scenario_id");
+    lplant = makeDataSet("lplant", "select * from plant");
+    tqre = makeDataSet("tqre", {});
+    unitlist = makeDataSet("unitlist", "select * from unitlist");
+    prtype = makeDataSet("prtype", "select * from prtype");
+    controlt = makeDataSet("controlt", "select * from controlt");
+}
 
 Trunbase::~Trunbase() { CloseConnection(); }
 
+DataSet* Trunbase::makeDataSet(const char* name, const QString& sql, const QString& table) {
+    auto* d = new DataSet(qvrcon_, this);
+    d->setObjectName(QLatin1String(name));
+    if (!sql.isEmpty()) d->setSql(sql);
+    if (!table.isEmpty()) d->setTable(table);
+    dataSets_ << d;
+    return d;
+}
+
+QList<DataSet*> Trunbase::dataSets() const { return dataSets_; }
+
+bool Trunbase::PostPending() {
+    for (DataSet* d : dataSets_) {
+        if (d->isOpen() && d->state() != DataSet::Browse && !d->checkBrowseMode()) {
+            prompts().message(d->lastError());
+            return false;
+        }
+    }
+    return true;
+}
+
 void Trunbase::CloseConnection() {
     if (qvrcon_.isOpen()) {
+        // Nothing typed is lost: pending edits are written before the file is closed.
+        PostPending();
         emit connectionClosing();
+        for (DataSet* d : dataSets_) d->close();
         qvrcon_.close();
     }
 }
@@ -144,6 +194,235 @@ bool Trunbase::ReadPlant(QString* plant, int* interval, QString* error) {
 
 bool Trunbase::WritePlant(const QString& plant, int interval) {
     return ExecuteSql(QStringLiteral("insert into plant (plant, period) values (?, ?)"), {plant, interval});
+}
+
+}  // namespace qv
+
+namespace qv {
+
+bool Trunbase::CreateIndexes() {
+    return qvrcon_.execScript(QStringLiteral(
+        "create index if not exists qv_prochist_version on prochist (detrecord, startdate);"
+        "create index if not exists qv_premhist_period on premhist (detrecord, period);"
+        "create index if not exists qv_premiss_source on premiss (srecord);"
+        "create index if not exists qv_prsource_process on prsource (record);"));
+}
+
+// --- lists and filters -------------------------------------------------------------------
+
+bool Trunbase::SourcesOfProcess(qlonglong record) {
+    tquerys->close();
+    tquerys->setSql(QStringLiteral("select source,srecord,sstart,send from prsource where prsource.record = ? "
+                                   "order by source"),
+                    {record});
+    if (!tquerys->open()) {
+        prompts().message(QStringLiteral("Error accessing the database: ") + tquerys->lastError());
+        return false;
+    }
+    return true;
+}
+
+bool Trunbase::StreamsOfSource(qlonglong srecord) {
+    tqueryd->close();
+    tqueryd->setSql(QStringLiteral("select component, detrecord, trim(component) || '->' || trim(recmedid) as stream "
+                                   "from premiss where premiss.srecord = ? order by component"),
+                    {srecord});
+    if (!tqueryd->open()) {
+        prompts().message(QStringLiteral("Error accessing the database: ") + tqueryd->lastError());
+        return false;
+    }
+    return true;
+}
+
+void Trunbase::ShowProcess(qlonglong record) {
+    process->setEnabled(false);
+    process->setFilter(QStringLiteral("RECORD = ?"), {record});
+    process->setEnabled(true);
+}
+
+void Trunbase::ShowSource(qlonglong srecord) {
+    prsource->setEnabled(false);
+    if (!prsource->isOpen()) prsource->open();
+    if (!prsrchist->isOpen()) prsrchist->open();
+    prsource->setFilter(QStringLiteral("SRECORD = ?"), {srecord});
+    prsource->setEnabled(true);
+    prsrchist->setEnabled(false);
+    prsrchist->setFilter(QStringLiteral("SRECORD = ? and PERIOD = ?"), {srecord, state_.periodEnd()});
+    prsrchist->setEnabled(true);
+}
+
+void Trunbase::ShowStream(qlonglong detrecord) {
+    premiss->setEnabled(false);
+    premiss->setFilter(QStringLiteral("DETRECORD = ?"), {detrecord});
+    premiss->setEnabled(true);
+}
+
+// --- lookups -------------------------------------------------------------------------------
+
+QString Trunbase::PadSpecno(const QString& specno) {
+    return specno.size() >= 5 ? specno : QString(5 - specno.size(), QLatin1Char(' ')) + specno;
+}
+
+QString Trunbase::lookup(const QString& sql, const sql::Params& params) {
+    sql::Rows r;
+    if (!qvrcon_.query(sql, params, r)) {
+        lastError_ = qvrcon_.lastError();
+        return {};
+    }
+    lastError_.clear();
+    return r.isEmpty() || r.rows[0][0].isNull() ? QString() : r.rows[0][0].toString();
+}
+
+QString Trunbase::SpecnoOfCompid(const QString& compid) {
+    return PadSpecno(lookup(QStringLiteral("SELECT distinct specno FROM relcompc WHERE compid = ?"), {compid}));
+}
+QString Trunbase::CompidOfSpecno(const QString& specno) {
+    return lookup(QStringLiteral("SELECT distinct compid FROM relcompc WHERE specno = ?"), {PadSpecno(specno)});
+}
+QString Trunbase::ProcessName(qlonglong record) {
+    return lookup(QStringLiteral("SELECT process FROM process WHERE record = ?"), {record});
+}
+QString Trunbase::SourceName(qlonglong srecord) {
+    return lookup(QStringLiteral("SELECT source FROM prsource WHERE srecord = ?"), {srecord});
+}
+QString Trunbase::StreamName(qlonglong detrecord) {
+    return lookup(QStringLiteral("select trim(component) || '->' || trim(recmedid) as stream from premiss where "
+                                 "premiss.detrecord = ?"),
+                  {detrecord});
+}
+QString Trunbase::SpeciesOfCas(const QString& cas) {
+    return lookup(QStringLiteral("SELECT distinct species_id FROM relcompc WHERE cas = ?"), {cas});
+}
+QString Trunbase::CasOfSpecies(const QString& species) {
+    return lookup(QStringLiteral("SELECT distinct cas FROM relcompc WHERE species_id = ?"), {species});
+}
+
+// --- counts --------------------------------------------------------------------------------
+
+namespace {
+// The table name comes from the caller: only the runbase's own tables are counted.
+QString runbaseTable(const QString& name) {
+    for (const QString& t : BaseTableNames())
+        if (t.compare(name.trimmed(), Qt::CaseInsensitive) == 0) return t;
+    return {};
+}
+}  // namespace
+
+int Trunbase::CountInPeriod(const QString& table, const QString&, const QString& period) {
+    const QString t = runbaseTable(table);
+    if (t.isEmpty()) {
+        lastError_ = QStringLiteral("no such table: ") + table;
+        return -1;
+    }
+    const QVariant n = qvrcon_.scalar(QStringLiteral("select count(*) as cnt from \"%1\" where period = ?").arg(t),
+                                      {period});
+    if (!n.isValid()) {
+        lastError_ = qvrcon_.lastError();
+        return -1;
+    }
+    return n.toInt();
+}
+
+int Trunbase::CountInPeriodForSource(const QString& table, const QString&, qlonglong srecord,
+                                     const QString& period) {
+    const QString t = runbaseTable(table);
+    if (t.isEmpty()) {
+        lastError_ = QStringLiteral("no such table: ") + table;
+        return -1;
+    }
+    const QVariant n = qvrcon_.scalar(
+        QStringLiteral("select count(*) as cnt from \"%1\" where period = ? and srecord = ?").arg(t), {period, srecord});
+    if (!n.isValid()) {
+        lastError_ = qvrcon_.lastError();
+        return -1;
+    }
+    return n.toInt();
+}
+
+// --- cascading deletes ---------------------------------------------------------------------
+
+// Runs a cascade as one transaction. Enforcement is off for its length (it deletes parents
+// of rows that unused tables may still name), and children go before their parents.
+bool Trunbase::cascade(const std::function<bool(QString*)>& work) {
+    const bool outer = !qvrcon_.inTransaction();
+    if (outer) qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = off"));
+    QString failure;
+    bool ok;
+    {
+        sql::Transaction t(qvrcon_);
+        ok = t.ok() && work(&failure);
+        if (ok) ok = t.commit();
+        if (!ok && failure.isEmpty()) failure = qvrcon_.lastError();
+    }
+    if (outer) qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = on"));
+    if (!ok) prompts().message(failure);
+    return ok;
+}
+
+bool Trunbase::deleteStreamRows(qlonglong detrecord, QString* failure) {
+    if (!qvrcon_.exec(QStringLiteral("delete from premhist where detrecord = ?"), {detrecord})) {
+        *failure = QStringLiteral("Could not delete from PREMHIST: ") + qvrcon_.lastError();
+        return false;
+    }
+    if (!qvrcon_.exec(QStringLiteral("delete from prochist where detrecord = ?"), {detrecord})) {
+        *failure = QStringLiteral("Could not delete from PROCHIST: ") + qvrcon_.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool Trunbase::deleteSourceRows(qlonglong srecord, QString* failure) {
+    if (!qvrcon_.exec(QStringLiteral("delete from prsrchist where srecord = ?"), {srecord})) {
+        *failure = QStringLiteral("Could not delete from PRSRCHIST: ") + qvrcon_.lastError();
+        return false;
+    }
+    sql::Rows streams;
+    if (!qvrcon_.query(QStringLiteral("select detrecord from premiss where srecord = ?"), {srecord}, streams)) {
+        *failure = QStringLiteral("Could not delete from PREMISS: ") + qvrcon_.lastError();
+        return false;
+    }
+    for (const auto& row : streams.rows)
+        if (!deleteStreamRows(row[0].toLongLong(), failure)) return false;
+    // The calculation snapshot's copy of the streams refers to the source too.
+    const bool snapshot = qvrcon_.scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' "
+                                                        "and name = 'cpremiss'"))
+                              .toInt() > 0;
+    if ((snapshot && !qvrcon_.exec(QStringLiteral("delete from cpremiss where srecord = ?"), {srecord})) ||
+        !qvrcon_.exec(QStringLiteral("delete from premiss where srecord = ?"), {srecord})) {
+        *failure = QStringLiteral("Could not delete from PREMISS: ") + qvrcon_.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool Trunbase::DeleteStreamHistory(qlonglong detrecord) {
+    return cascade([&](QString* f) { return deleteStreamRows(detrecord, f); });
+}
+
+bool Trunbase::DeleteSourceDependents(qlonglong srecord) {
+    return cascade([&](QString* f) { return deleteSourceRows(srecord, f); });
+}
+
+bool Trunbase::DeleteProcessCascade(qlonglong record) {
+    return cascade([&](QString* f) {
+        if (!qvrcon_.exec(QStringLiteral("delete from procdet where record = ?"), {record})) {
+            *f = QStringLiteral("Could not delete from PROCDET: ") + qvrcon_.lastError();
+            return false;
+        }
+        sql::Rows sources;
+        if (!qvrcon_.query(QStringLiteral("select srecord from prsource where record = ?"), {record}, sources)) {
+            *f = QStringLiteral("Could not delete from PRSOURCE: ") + qvrcon_.lastError();
+            return false;
+        }
+        for (const auto& row : sources.rows)
+            if (!deleteSourceRows(row[0].toLongLong(), f)) return false;
+        if (!qvrcon_.exec(QStringLiteral("delete from prsource where record = ?"), {record}) ||
+            !qvrcon_.exec(QStringLiteral("delete from process where record = ?"), {record})) {
+            *f = QStringLiteral("Could not delete from PRSOURCE: ") + qvrcon_.lastError();
+            return false;
+        }
+        return true;
+    });
 }
 
 }  // namespace qv

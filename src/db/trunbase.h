@@ -5,7 +5,10 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 #include "db/appstate.h"
+#include "platform/dataset/dataset.h"
 #include "platform/sql/connection.h"
 
 namespace qv {
@@ -37,13 +40,81 @@ public:
     bool ReadPlant(QString* plant, int* interval, QString* error = nullptr);
     bool WritePlant(const QString& plant, int interval);
 
+    // Creates the indexes the program needs for speed; they change no table and no row.
+    bool CreateIndexes();
+
+    // --- the long-lived data sets the windows edit through ---------------------------------
+    DataSet* tquery;      // process list of the plant tree
+    DataSet* tquerys;     // sources of the current process
+    DataSet* tqueryd;     // streams of the current source
+    DataSet* process;
+    DataSet* prsource;
+    DataSet* prsrchist;
+    DataSet* premiss;
+    DataSet* emisspt;
+    DataSet* prochist;
+    DataSet* premhist;
+    DataSet* relcompc;
+    DataSet* chemloc;
+    DataSet* vars;
+    DataSet* procedures;
+    DataSet* scenarios;
+    DataSet* lplant;
+    DataSet* tqre;        // species contribution of an emission point
+    DataSet* unitlist;
+    DataSet* prtype;
+    DataSet* controlt;
+    QList<DataSet*> dataSets() const;
+    // Posts what is being edited or inserted in every data set; false (with the message
+    // shown) when a post fails.
+    bool PostPending();
+
+    // --- routines ------------------------------------------------------------------------
+    bool SourcesOfProcess(qlonglong record);
+    bool StreamsOfSource(qlonglong srecord);
+    void ShowProcess(qlonglong record);
+    void ShowSource(qlonglong srecord);
+    void ShowStream(qlonglong detrecord);
+
+    // Lookups: the first row's column as text, empty when there is no row. A failing query
+    // also gives an empty text and leaves its message in lastError().
+    QString SpecnoOfCompid(const QString& compid);
+    QString CompidOfSpecno(const QString& specno);
+    QString ProcessName(qlonglong record);
+    QString SourceName(qlonglong srecord);
+    QString StreamName(qlonglong detrecord);
+    QString SpeciesOfCas(const QString& cas);
+    QString CasOfSpecies(const QString& species);
+    static QString PadSpecno(const QString& specno);  // right-aligned in five characters
+
+    // Rows of the table in the period (every row counts, NULL values too). -1 when the
+    // table is not one of the runbase's tables or the query fails.
+    int CountInPeriod(const QString& table, const QString& column, const QString& period);
+    int CountInPeriodForSource(const QString& table, const QString& column, qlonglong srecord,
+                               const QString& period);
+
+    // Cascading deletes, each all or nothing; failures are shown with their messages.
+    bool DeleteStreamHistory(qlonglong detrecord);
+    bool DeleteSourceDependents(qlonglong srecord);
+    bool DeleteProcessCascade(qlonglong record);
+
+    const QString& lastError() const { return lastError_; }
+
 signals:
     void connectionClosing();
     void connectionOpened();
 
 private:
+    DataSet* makeDataSet(const char* name, const QString& sql, const QString& table = {});
+    QString lookup(const QString& sql, const sql::Params& params);
+    bool deleteStreamRows(qlonglong detrecord, QString* failure);
+    bool deleteSourceRows(qlonglong srecord, QString* failure);
+    bool cascade(const std::function<bool(QString*)>& work);
+
     AppState& state_;
     sql::Connection qvrcon_;
+    QList<DataSet*> dataSets_;
+    QString lastError_;
 };
 
 }  // namespace qv

@@ -147,6 +147,7 @@ bool Logon::run() {
         return false;
     }
     if (!rb_.qvrcon().isOpen() && rb_.ConnectRunbase(s_.databaseName) != 0) return false;
+    rb_.CreateIndexes();  // only for speed: a file without the inventory tables goes on without them
     host_.setCaption(s_.runbaseRoot + "/" + s_.databaseName);
     s_.selectedFacility = s_.databaseName;
     host_.showFacility(s_.databaseName);

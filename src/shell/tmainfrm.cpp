@@ -1,11 +1,16 @@
 #include "shell/tmainfrm.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 
+#include "db/period.h"
 #include "db/trunbase.h"
+#include "reports/calcsnapshot.h"
 #include "plant/tplant.h"
 #include "platform/prompts/prompts.h"
 #include "shell/preferences.h"
@@ -13,14 +18,26 @@
 
 namespace qv {
 
-Tmainfrm::Tmainfrm(AppState& state, Trunbase& rb, QWidget* parent)
-    : QMainWindow(parent), ui(new Ui::Tmainfrm), s_(state), rb_(rb) {
+Tmainfrm::Tmainfrm(AppState& state, Trunbase& rb, CalcSnapshot& snapshot, QWidget* parent)
+    : QMainWindow(parent), ui(new Ui::Tmainfrm), s_(state), rb_(rb), snapshot_(snapshot) {
     ui->setupUi(this);
     ui->JvPageControl1->tabBar()->hide();
     ui->splitter->setStretchFactor(0, 0);
     ui->splitter->setStretchFactor(1, 1);
     ui->splitter->setSizes({220, 1000});
     buildCommands();
+    // A choice from the list, or a typed text once it is confirmed (Enter or leaving the box).
+    connect(ui->cbyear, &QComboBox::activated, this, &Tmainfrm::cbyearChange);
+    connect(ui->cbmon, &QComboBox::activated, this, &Tmainfrm::cbmonChange);
+    connect(ui->cbyear->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (ui->cbyear->currentText() != s_.selectedYear) cbyearChange();
+    });
+    connect(ui->cbmon->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (ui->cbmon->currentText().toInt() != s_.selectedMonth.toInt() || ui->cbmon->currentText().isEmpty())
+            cbmonChange();
+    });
+    connect(ui->cbscenario, &QComboBox::currentTextChanged, this,
+            [this](const QString& t) { s_.selectedScenario = t; });
     started_ = InitialiseSettings(s_);
 }
 
@@ -109,8 +126,118 @@ void Tmainfrm::setCaption(const QString& caption) { setWindowTitle(caption); }
 void Tmainfrm::showFacility(const QString& name) { ui->edselected_facility->setText(name); }
 void Tmainfrm::showInterval(int interval) { ui->edperiod->setText(QString::number(interval)); }
 
-bool Tmainfrm::loadPeriodSelection() { return true; }
-bool Tmainfrm::applyPeriodSelection(QString*) { return true; }
+void Tmainfrm::setBoxes(const QString& year, const QString& month) {
+    QSignalBlocker by(ui->cbyear), bm(ui->cbmon);
+    ui->cbyear->setEditText(year);
+    ui->cbmon->setEditText(month);
+}
+
+bool Tmainfrm::loadPeriodSelection() {
+    auto& db = rb_.qvrcon();
+    sql::Rows r;
+    if (!db.query(QStringLiteral("select strftime('%Y',max(period)) as yearend,strftime('%m',max(period)) as monend,"
+                                 "strftime('%Y',max(period)) as yearend,strftime('%Y',min(period)) as yearstart,"
+                                 "strftime('%m',min(period)) as monstart from prsrchist"),
+                  {}, r)) {
+        prompts().message(QStringLiteral("Error accessing the database: ") + db.lastError());
+        return false;
+    }
+    QString yearend = r.value(0, "yearend").toString();
+    QString monend = r.value(0, "monend").toString();
+    QString yearstart = r.value(0, "yearstart").toString();
+    if (yearend.isEmpty() || monend.isEmpty()) {
+        // No production yet: the most recent completed period of the interval.
+        int y = 0, m = 0;
+        LatestCompletedPeriod(s_.updateInterval, QDate::currentDate(), &y, &m);
+        yearend = yearstart = QString::number(y);
+        monend = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
+    }
+    s_.selectedYear = s_.latestYear = yearend;
+    s_.selectedMonth = s_.latestMonth = monend;
+    {
+        QSignalBlocker by(ui->cbyear), bm(ui->cbmon);
+        const QStringList months = PeriodMonths(s_.updateInterval);
+        if (!months.isEmpty()) {
+            s_.intervalHours = IntervalHours(s_.updateInterval);
+            ui->cbmon->clear();
+            ui->cbmon->addItems(months);
+        }
+        ui->cbyear->clear();
+        const int y0 = yearstart.toInt(), y1 = yearend.toInt();
+        for (int y = qMin(y0, y1); y <= y1; ++y) ui->cbyear->addItem(QString::number(y));
+        setBoxes(yearend, QString::number(monend.toInt()));
+    }
+    if (!db.query(QStringLiteral("select scenario_id, description from scenarios order by scenario_id"), {}, r)) {
+        prompts().message(QStringLiteral("Could not verify database: ") + db.lastError());
+        return false;
+    }
+    ui->cbscenario->clear();
+    for (const auto& row : r.rows) ui->cbscenario->addItem(row[0].toString());
+    ui->cbscenario->setEditText(r.isEmpty() ? QString() : QStringLiteral("0"));
+    s_.selectedScenario = ui->cbscenario->currentText();
+    return true;
+}
+
+bool Tmainfrm::applyPeriodSelection(QString* error) {
+    auto& db = rb_.qvrcon();
+    const QVariant n = db.scalar(QStringLiteral("select count(*) from process"));
+    if (!n.isValid()) {
+        *error = db.lastError();
+        return false;
+    }
+    if (n.toInt() >= 1) cbmonChange();
+    return true;
+}
+
+void Tmainfrm::cbyearChange() { periodChanged(ui->cbyear); }
+void Tmainfrm::cbmonChange() { periodChanged(ui->cbmon); }
+
+void Tmainfrm::periodChanged(QComboBox*) {
+    const QString y = ui->cbyear->currentText().trimmed();
+    const QString m = ui->cbmon->currentText().trimmed();
+    if (!IsWholeNumber(y) || !IsWholeNumber(m)) {
+        // Typed text that is no whole number changes nothing.
+        prompts().message(QStringLiteral("Incorrect Date Requested"));
+        setBoxes(s_.selectedYear, s_.selectedMonth.isEmpty() ? QString() : QString::number(s_.selectedMonth.toInt()));
+        return;
+    }
+    if (!rb_.qvrcon().isOpen() || !s_.loggedOn()) {
+        s_.selectedYear = y;
+        s_.selectedMonth = m;
+        return;
+    }
+    // The interval's period end E that the active-period filters compare with.
+    const int year = y.toInt(), month = m.toInt();
+    int day = 0;
+    switch (s_.updateInterval) {
+    case 12: day = 31; break;
+    case 3: day = (month == 3 || month == 12) ? 31 : (month == 6 || month == 9) ? 30 : 0; break;
+    case 1: day = (month >= 1 && month <= 12) ? LastDayOfMonth(QStringLiteral("2001"), m) : 0; break;
+    default: day = 0;
+    }
+    if (month == 2 && day > 0 && QDate::isLeapYear(year)) day = 29;
+    const bool intervalEndValid = year >= 1950 && year <= 2050 && day > 0;
+
+    QString msg;
+    const int d = LastDayOfMonth(y, m, &msg);
+    if (year < 1950 || year > 2050 || d < 1 || d > 31) {
+        // Not a date at all: the selection keeps its previous period.
+        if (!intervalEndValid) prompts().message(QStringLiteral("Incorrect Date Requested"));
+        if (!msg.isEmpty()) prompts().message(msg);
+        prompts().message(QStringLiteral("Incorrect Date Requested"));
+        setBoxes(s_.selectedYear, s_.selectedMonth.isEmpty() ? QString() : QString::number(s_.selectedMonth.toInt()));
+        return;
+    }
+    s_.selectedYear = y;
+    s_.selectedMonth = m;
+    if (intervalEndValid)
+        s_.filterDate = QDate(year, month, day).toString(QStringLiteral("yyyy-MM-dd"));
+    else
+        prompts().message(QStringLiteral("Incorrect Date Requested"));  // the filters keep the previous end
+    if (plant_) plant_->BuildProcessTree();
+    s_.periodEndDate = QDate(year, month, d);
+    snapshot_.requestRebuild();
+}
 
 void Tmainfrm::endProgram() {
     QTimer::singleShot(0, this, &QWidget::close);

@@ -4,6 +4,7 @@
 #include "db/appstate.h"
 #include "shell/logon.h"
 
+class QComboBox;
 class QMenu;
 class QToolButton;
 
@@ -15,13 +16,14 @@ namespace qv {
 
 class Trunbase;
 class Tplant;
+class CalcSnapshot;
 
 // The frame of the program: command buttons, the facility/period/scenario column and the
 // panel holding the plant window. It wires commands to the windows that own them.
 class Tmainfrm : public QMainWindow, public LogonHost {
     Q_OBJECT
 public:
-    Tmainfrm(AppState& state, Trunbase& rb, QWidget* parent = nullptr);
+    Tmainfrm(AppState& state, Trunbase& rb, CalcSnapshot& snapshot, QWidget* parent = nullptr);
     ~Tmainfrm() override;
 
     // False when start-up failed and the program must end.
@@ -57,13 +59,18 @@ public slots:
     void LogintoDatabase1Click();
     void SwitchDatabase1Click();
     void abplantClick();
+    void cbyearChange();
+    void cbmonChange();
 
 private:
     void buildCommands();
+    void periodChanged(QComboBox* box);
+    void setBoxes(const QString& year, const QString& month);
     QToolButton* commandButton(const QString& name, const QString& text, QMenu* menu);
 
     AppState& s_;
     Trunbase& rb_;
+    CalcSnapshot& snapshot_;
     Tplant* plant_ = nullptr;
     bool started_ = false;
 };

@@ -9,6 +9,8 @@
 
 #include "db/appstate.h"
 #include "db/trunbase.h"
+#include "plant/tplant.h"
+#include "reports/calcsnapshot.h"
 #include "qt_helpers.h"
 #include "shell/tmainfrm.h"
 
@@ -18,7 +20,9 @@ struct ShellFixture : ::testing::Test {
     qvtest::PromptScope ps;
     qv::AppState state;
     std::unique_ptr<qv::Trunbase> rb;
+    std::unique_ptr<qv::CalcSnapshot> snap;
     std::unique_ptr<qv::Tmainfrm> mf;
+    std::unique_ptr<qv::Tplant> plant;
     QString savedCwd = QDir::currentPath();
 
     void SetUp() override {
@@ -27,8 +31,7 @@ struct ShellFixture : ::testing::Test {
         qputenv("XDG_CONFIG_HOME", (tmp.path() + "/.config").toUtf8());
     }
     void TearDown() override {
-        mf.reset();
-        rb.reset();
+        stop();
         QDir::setCurrent(savedCwd);
     }
     QString iniPath() const { return tmp.path() + "/.config/Tarnwell/Quorvane/QUORVANE.INI"; }
@@ -43,8 +46,19 @@ struct ShellFixture : ::testing::Test {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text.toUtf8());
     }
+    // The long-lived objects in the program's order.
     void start() {
         rb = std::make_unique<qv::Trunbase>(state);
-        mf = std::make_unique<qv::Tmainfrm>(state, *rb);
+        snap = std::make_unique<qv::CalcSnapshot>(*rb, state);
+        mf = std::make_unique<qv::Tmainfrm>(state, *rb, *snap);
+        plant = std::make_unique<qv::Tplant>(state, *rb, *snap);
+        mf->setPlant(plant.get());
+    }
+    void stop() {
+        if (plant) plant->setParent(nullptr);
+        plant.reset();
+        mf.reset();
+        snap.reset();
+        rb.reset();
     }
 };

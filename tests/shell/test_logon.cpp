@@ -104,8 +104,7 @@ TEST_F(LogonTest, ChosenRunbaseThenAutomaticReconnectWithoutDialog) {
     EXPECT_EQ(mf->ui->edperiod->text(), "3");
 
     // a later run logs on by itself
-    mf.reset();
-    rb.reset();
+    stop();
     state = qv::AppState();
     start();
     mf->LogintoDatabase1Click();
@@ -117,8 +116,7 @@ TEST_F(LogonTest, ChosenRunbaseThenAutomaticReconnectWithoutDialog) {
 TEST_F(LogonTest, DeletedLastRunbaseStopsWithMessagesAndKeepsPreferenceFile) {
     writeIni("[PREFERENCES]\nDATABASEDIR=" + dbDir() + "\nRUNBASEROOT=" + tmp.path() +
              "/Quorvane\n[LASTUSED]\nDATABASE=gone\n");
-    mf.reset();
-    rb.reset();
+    stop();
     start();
     mf->LogintoDatabase1Click();
     ASSERT_EQ(ps.p.messages.size(), 2);

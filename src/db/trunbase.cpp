@@ -241,13 +241,14 @@ void Trunbase::ShowProcess(qlonglong record) {
 }
 
 void Trunbase::ShowSource(qlonglong srecord) {
+    // Filters first, so that opening fetches only the rows of this source.
     prsource->setEnabled(false);
-    if (!prsource->isOpen()) prsource->open();
-    if (!prsrchist->isOpen()) prsrchist->open();
     prsource->setFilter(QStringLiteral("SRECORD = ?"), {srecord});
+    if (!prsource->isOpen()) prsource->open();
     prsource->setEnabled(true);
     prsrchist->setEnabled(false);
     prsrchist->setFilter(QStringLiteral("SRECORD = ? and PERIOD = ?"), {srecord, state_.periodEnd()});
+    if (!prsrchist->isOpen()) prsrchist->open();
     prsrchist->setEnabled(true);
 }
 

@@ -426,4 +426,55 @@ bool Trunbase::DeleteProcessCascade(qlonglong record) {
     });
 }
 
+// --- new rows -------------------------------------------------------------------------------
+
+QString Trunbase::FacilityName() { return lookup(QStringLiteral("select plant from plant"), {}); }
+
+bool Trunbase::AddProcess(const QString& process, const QString& operation, const QString& department,
+                          const QString& plant, const QString& proctype, QString* error, qlonglong* record) {
+    const qlonglong next = qvrcon_.scalar(QStringLiteral("select max(record) as record from process")).toLongLong() + 1;
+    qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = off"));
+    const bool ok = qvrcon_.exec(QStringLiteral("insert into process (record,process,operation,department,plant,proctype) "
+                                                "values (?, ?, ?, ?, ?, ?)"),
+                                 {next, process, operation, department, plant, proctype});
+    const QString e = qvrcon_.lastError();
+    qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = on"));
+    if (!ok) {
+        if (error) *error = e;
+        return false;
+    }
+    if (record) *record = next;
+    return true;
+}
+
+bool Trunbase::AddSource(qlonglong record, const QString& name, const QString& units, QString* error,
+                         qlonglong* srecord) {
+    sql::Transaction t(qvrcon_);
+    const qlonglong next = qvrcon_.scalar(QStringLiteral("select max(srecord) as srecord from prsource")).toLongLong() + 1;
+    const bool ok =
+        t.ok() &&
+        qvrcon_.exec(QStringLiteral("insert into prsource (srecord,record,source,units) values (?, ?, ?, ?)"),
+                     {next, record, name, units}) &&
+        qvrcon_.exec(QStringLiteral("insert into prsrchist (srecord,pinterval,period,units) values (?, ?, ?, ?)"),
+                     {next, state_.updateInterval, state_.periodEnd(), units}) &&
+        t.commit();
+    if (!ok) {
+        if (error) *error = qvrcon_.lastError();
+        return false;
+    }
+    if (srecord) *srecord = next;
+    return true;
+}
+
+bool Trunbase::DeleteSourceCascade(qlonglong srecord) {
+    return cascade([&](QString* f) {
+        if (!deleteSourceRows(srecord, f)) return false;
+        if (!qvrcon_.exec(QStringLiteral("delete from prsource where srecord = ?"), {srecord})) {
+            *f = QStringLiteral("Could not delete from PRSOURCE: ") + qvrcon_.lastError();
+            return false;
+        }
+        return true;
+    });
+}
+
 }  // namespace qv

@@ -98,6 +98,19 @@ public:
     bool DeleteSourceDependents(qlonglong srecord);
     bool DeleteProcessCascade(qlonglong record);
 
+    // New rows of the plant window. Record numbers are the table's largest plus one.
+    // Enforcement is off for the process insert, so a facility or type without its own
+    // row is accepted. False with the database's text in *error.
+    bool AddProcess(const QString& process, const QString& operation, const QString& department,
+                    const QString& plant, const QString& proctype, QString* error, qlonglong* record = nullptr);
+    // A source with its empty production row for the period, as one step.
+    bool AddSource(qlonglong record, const QString& name, const QString& units, QString* error,
+                   qlonglong* srecord = nullptr);
+    // A source with everything that depends on it, as one step.
+    bool DeleteSourceCascade(qlonglong srecord);
+    // The facility row's name, empty when there is none.
+    QString FacilityName();
+
     const QString& lastError() const { return lastError_; }
 
 signals:

@@ -100,7 +100,13 @@ void Tmainfrm::buildCommands() {
     connect(ui->SwitchDatabase1, &QAction::triggered, this, &Tmainfrm::SwitchDatabase1Click);
 
     // Commands whose windows are not part of the program yet stay visible but disabled.
-    for (QAction* a : {ui->Backup1, ui->Restore, ui->AddProcess, ui->DeleteProcess1, ui->FindProcess1,
+    connect(ui->AddProcess, &QAction::triggered, this, [this] {
+        if (requireLogon() && plant_) plant_->AddProcessClick();
+    });
+    connect(ui->DeleteProcess1, &QAction::triggered, this, [this] {
+        if (plant_) plant_->DeleteProcessClick();
+    });
+    for (QAction* a : {ui->Backup1, ui->Restore, ui->FindProcess1,
                        ui->UpdateSources, ui->FindSource1, ui->ManageScenario1, ui->CalculateStreams1,
                        ui->Findstream1, ui->ManageLocList, ui->ModelData1, ui->SourceEmissions1,
                        ui->ChemicalEmissions1, ui->CalcReport1, ui->ProductionData1, ui->EmissionFactors1,

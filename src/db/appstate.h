@@ -22,6 +22,11 @@ struct AppState {
     QString databaseName;
     QString runFolder;
     bool switchRequested = false;
+    // How procedures run: empty = the built-in interpreter; otherwise an external host
+    // command (e.g. "qvscript //NoLogo") given the script path as its last argument.
+    // APPLICATION SCRIPTHOST and SCRIPTTIMEOUT in the preferences file.
+    QString scriptHost;
+    int scriptTimeoutSeconds = 60;
     // set with the "Selected Facility" box; never emptied during the run
     QString selectedFacility;
 

@@ -58,6 +58,10 @@ bool ReadPreferences(AppState& s, QString* error) {
     s.databaseDir = folderValue(ini.GetValue("PREFERENCES", "DATABASEDIR", dbdir.constData()));
     s.backupDir = folderValue(ini.GetValue("PREFERENCES", "BACKUPDIR", "backup"));
     s.lastUsedDatabase = QString::fromUtf8(ini.GetValue("LASTUSED", "DATABASE", ""));
+    s.scriptHost = QString::fromUtf8(ini.GetValue("APPLICATION", "SCRIPTHOST", "")).trimmed();
+    bool ok = false;
+    const int timeout = QString::fromUtf8(ini.GetValue("APPLICATION", "SCRIPTTIMEOUT", "60")).trimmed().toInt(&ok);
+    s.scriptTimeoutSeconds = ok && timeout > 0 ? timeout : 60;
     return true;
 }
 

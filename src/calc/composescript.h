@@ -1,0 +1,78 @@
+#pragma once
+// A stream's procedure made into the complete script str_scr.vbs: the month and the
+// production supplied as script variables, every Retrieve call replaced by its value from
+// table vars, the program's "*" comments turned into script comments, and a tail that
+// writes EMRATE to str_scr.dat. The file is the whole contract with the script host, so
+// its layout is fixed: see ComposeScript.
+//
+// Nothing here shows a message: every step returns the texts to show, in order.
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+namespace qv {
+
+namespace sql {
+class Connection;
+}
+
+// Who runs the composition: the plant window's "Run" (one stream, the editor's text) or
+// the batch window (the stored text of the version in force). They differ in triggers,
+// trimming, the Activity source and their messages.
+enum class RunVariant { SingleStream, Batch };
+
+// Success, and the messages to show in the order given.
+struct CalcOutcome {
+    bool ok = true;
+    QStringList messages;
+    static CalcOutcome failure(QStringList messages) { return {false, std::move(messages)}; }
+};
+
+// The two files of the host contract, in the run folder.
+QString ScriptFilePath(const QString& runFolder);  // runFolder + "/str_scr.vbs"
+QString ResultFilePath(const QString& runFolder);  // runFolder + "/str_scr.dat"
+
+// Numbers in scripts, result files and the rate fields use a decimal point whatever the
+// desktop locale. ParseDecimal takes blanks around the text and an exponent (1E-05); it
+// refuses group separators, infinities and NaN.
+bool ParseDecimal(const QString& text, double* value);
+// The shortest general form with up to 15 significant digits: 0.25, 1000, 1E-05.
+QString ScriptNumber(double value);
+
+// A procedure text split into its lines (CR LF, LF or CR); a final line end adds no line.
+QStringList ProcedureLines(const QString& text);
+
+struct ComposeRequest {
+    RunVariant variant = RunVariant::SingleStream;
+    QStringList procedure;      // single stream: the editor's lines; batch: the stored text's
+    int month = 0;              // the selected month, 1..12; 0 when none is selected
+    // Single stream: the text of "Current Period" "Rate" (ed_curprod), and the permitted
+    // "Rate" (ed_perprod) used when the first is empty. Batch: activity is the source's
+    // stored production for the period (StreamProduction), possibly empty.
+    QString activity;
+    QString permittedActivity;
+    qlonglong stream = 0;       // batch: the stream number its messages name
+};
+
+// Fills scriptLines with the composed script and writes it to the run folder's
+// str_scr.vbs, replacing the file. On failure the file is not written; scriptLines are
+// emptied when no EMRATE line was found and otherwise keep what was processed.
+CalcOutcome ComposeScript(sql::Connection& db, const QString& runFolder, const ComposeRequest& request,
+                          QStringList& scriptLines);
+
+// The line with its first Retrieve('group','name','column') call, and everything after it,
+// replaced by the value; "MISS" when there is no value (no row, a null value). A call that
+// cannot be looked up (a column outside CONST, ANNUAL, MON, MON1..MON12, arguments that
+// cannot be cut out, a database error) also gives "MISS" and sets *error to
+// "Error retrieving value specified " + the reason.
+QString ExpandRetrieve(sql::Connection& db, const QString& line, int month, QString* error);
+
+// The batch's Activity value: the stored production of stream d's source for the period,
+// as a script number; empty when the source has no production row for it. False with
+// *error set when the query fails or the stored value is not a number.
+bool StreamProduction(sql::Connection& db, qlonglong stream, const QString& periodEnd, QString* value,
+                      QString* error);
+
+}  // namespace qv

@@ -1,0 +1,159 @@
+#include "calc/scriptrun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringDecoder>
+
+#include <climits>
+#include <cmath>
+
+#include "db/appstate.h"
+#include "script/host.h"
+
+namespace qv {
+
+namespace {
+
+double boundSeconds(const ScriptHost& host) { return host.timeoutSeconds > 0 ? host.timeoutSeconds : 60.0; }
+
+QString timeoutText(double seconds) {
+    return QStringLiteral("The script did not end within %1 seconds and was stopped").arg(seconds);
+}
+
+HostRun runInProcess(const ScriptHost& host) {
+    HostRun run;
+    run.started = true;
+    const QString folder = QDir(host.runFolder).absolutePath();
+    qvs::RunOptions opt;
+    opt.runFolder = QFile::encodeName(folder).toStdString();
+    opt.timeoutSeconds = boundSeconds(host);
+    opt.echo = [&run](const std::string& line) { run.output << QString::fromStdString(line); };
+    const qvs::RunResult r = qvs::runFile(QFile::encodeName(ScriptFilePath(folder)).toStdString(), opt);
+    run.exitCode = r.exitCode;
+    run.timedOut = r.kind == qvs::ErrorKind::Timeout;
+    run.errorLine = QString::fromStdString(r.error);
+    return run;
+}
+
+QStringList textLines(const QByteArray& bytes) {
+    QStringList lines = QString::fromLocal8Bit(bytes).split(u'\n', Qt::SkipEmptyParts);
+    for (QString& l : lines) l = l.trimmed();
+    lines.removeAll(QString());
+    return lines;
+}
+
+HostRun runExternal(const ScriptHost& host) {
+    HostRun run;
+    QStringList args = QProcess::splitCommand(host.command);
+    if (args.isEmpty()) {
+        run.errorLine = QStringLiteral("No script host command is set");
+        return run;
+    }
+    const QString program = args.takeFirst();
+    args << ScriptFilePath(host.runFolder);
+
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setWorkingDirectory(host.runFolder);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    if (!p.waitForStarted(-1)) {
+        run.errorLine = p.errorString();
+        return run;
+    }
+    run.started = true;
+    const double seconds = boundSeconds(host);
+    const int ms = static_cast<int>(std::min(seconds * 1000.0, double(INT_MAX)));
+    if (!p.waitForFinished(ms)) {
+        run.timedOut = true;
+        p.kill();
+        p.waitForFinished(-1);
+    }
+    run.output = textLines(p.readAllStandardOutput());
+    const QStringList err = textLines(p.readAllStandardError());
+    if (run.timedOut) {
+        run.errorLine = timeoutText(seconds);
+    } else {
+        run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        if (!err.isEmpty()) run.errorLine = err.last();
+        else if (p.exitStatus() != QProcess::NormalExit) run.errorLine = p.errorString();
+    }
+    return run;
+}
+
+}  // namespace
+
+ScriptHost ScriptHost::fromState(const AppState& state) {
+    ScriptHost h;
+    h.runFolder = state.runFolder;
+    h.command = state.scriptHost.trimmed();
+    h.timeoutSeconds = state.scriptTimeoutSeconds;
+    return h;
+}
+
+HostRun RunScript(const ScriptHost& host) { return host.command.isEmpty() ? runInProcess(host) : runExternal(host); }
+
+ScriptResult RunComposedScript(const ScriptHost& host, RunVariant variant, qlonglong stream) {
+    const bool batch = variant == RunVariant::Batch;
+    const QString at = QStringLiteral(" at stream:") + QString::number(stream);
+    auto message = [&](const char* text) { return batch ? QLatin1String(text) + at : QString::fromLatin1(text); };
+
+    ScriptResult res;
+    if (host.runFolder.isEmpty()) {
+        res.verdict = RunVerdict::CouldNotStart;
+        res.messages << message("Could not Run the script");
+        res.hostError = QStringLiteral("No run folder is set");
+        return res;
+    }
+    const QString folder = QDir(host.runFolder).absolutePath();
+    if (QDir::currentPath() != folder) QDir::setCurrent(folder);
+    const QString resultPath = ResultFilePath(host.runFolder);
+    if (QFile::exists(resultPath) && !QFile::remove(resultPath)) {
+        // An old result that cannot go could be taken for this run's: do not run.
+        res.verdict = RunVerdict::CouldNotStart;
+        res.messages << message("Could not Run the script");
+        res.hostError = QStringLiteral("The old result file %1 cannot be deleted").arg(resultPath);
+        return res;
+    }
+
+    res.host = RunScript(host);
+    res.hostError = res.host.errorLine;
+    if (!res.host.started) {
+        res.verdict = RunVerdict::CouldNotStart;
+        res.messages << message("Could not Run the script");
+        return res;
+    }
+    if (res.host.timedOut || res.host.exitCode != 0) {
+        res.verdict = RunVerdict::Failed;
+        res.messages << message("Error in running the script");
+        return res;
+    }
+    QFile f(resultPath);
+    if (!f.exists() || !f.open(QIODevice::ReadOnly)) {
+        res.verdict = RunVerdict::NoResult;
+        res.messages << message("No result available");
+        return res;
+    }
+    const QByteArray bytes = f.readAll();
+    if (bytes.isEmpty()) {
+        res.verdict = RunVerdict::NoValue;
+        return res;
+    }
+    QStringDecoder dec(QStringConverter::System);
+    QString first = QString(dec.decode(bytes)).section(u'\n', 0, 0);
+    if (first.endsWith(u'\r')) first.chop(1);
+    res.resultText = first;
+    if (!ParseDecimal(first, &res.value)) {
+        res.verdict = RunVerdict::NotANumber;
+        res.messages << (batch ? QStringLiteral("Could not parse Result Value '%1'").arg(first) + at
+                               : QStringLiteral("Could not parse Result Value"));
+        return res;
+    }
+    res.verdict = RunVerdict::Value;
+    return res;
+}
+
+}  // namespace qv

@@ -1,0 +1,68 @@
+#pragma once
+// Running the composed str_scr.vbs and reading the rate back from str_scr.dat.
+//
+// The host is the program's own interpreter, in-process, unless the preferences name an
+// external command; both keep the same file contract, and every run is bounded in time.
+// The run blocks the calling (user-interface) thread until the host ends.
+
+#include <QString>
+#include <QStringList>
+
+#include "calc/composescript.h"
+
+namespace qv {
+
+struct AppState;
+
+struct ScriptHost {
+    QString runFolder;
+    // Empty: the built-in interpreter. Otherwise a command line such as
+    // "qvscript //NoLogo", run without a shell, the script path appended as last argument.
+    QString command;
+    double timeoutSeconds = 60;  // every run is bounded; 0 or less means the default 60
+
+    static ScriptHost fromState(const AppState& state);
+};
+
+// What the host did.
+struct HostRun {
+    bool started = false;    // false: the host could not be started
+    int exitCode = -1;       // 0: the script ran to its end
+    bool timedOut = false;   // stopped at the time bound (a failed run)
+    QString errorLine;       // the host's own error text, e.g.
+                             // "str_scr.vbs(4, 12) Runtime error: Division by zero"
+    QStringList output;      // what the script echoed
+};
+
+// Runs the run folder's str_scr.vbs with the host, in the run folder, and waits for it
+// (at most the time bound).
+HostRun RunScript(const ScriptHost& host);
+
+// The judgement of a run, first match wins.
+enum class RunVerdict {
+    Value,          // the result's first line is a number
+    NoValue,        // the result file has no line: nothing to show or store, no message
+    CouldNotStart,  // the host failed to start
+    Failed,         // exit code not 0, or the time bound was hit
+    NoResult,       // no str_scr.dat
+    NotANumber,     // the first line is not a number
+};
+
+struct ScriptResult {
+    RunVerdict verdict = RunVerdict::NoResult;
+    double value = 0;
+    QString resultText;    // the result's first line as read
+    QStringList messages;  // what to show, in order; empty unless the run failed
+    QString hostError;     // the host's own error line, to show under the message
+    HostRun host;
+
+    bool ok() const { return verdict == RunVerdict::Value || verdict == RunVerdict::NoValue; }
+    bool hasValue() const { return verdict == RunVerdict::Value; }
+};
+
+// One run of the composed script: the run folder made current, an old str_scr.dat
+// deleted (an earlier result is never taken for this one), RunScript, then the judgement
+// with the messages of the variant (the batch's name the stream).
+ScriptResult RunComposedScript(const ScriptHost& host, RunVariant variant, qlonglong stream = 0);
+
+}  // namespace qv

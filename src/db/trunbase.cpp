@@ -477,4 +477,93 @@ bool Trunbase::DeleteSourceCascade(qlonglong srecord) {
     });
 }
 
+bool Trunbase::AddStream(qlonglong srecord, const QString& component, const QString& specno, const QString& type,
+                         const QString& point, const QString& startdate, const QString& emethod,
+                         const QString& dquality, QString* error, qlonglong* detrecord) {
+    qlonglong d = 0;
+    // Returns the failure message, empty on success.
+    auto steps = [&]() -> QString {
+        sql::Rows r;
+        if (!qvrcon_.query(QStringLiteral("select max(detrecord) as detrecord from premiss"), {}, r))
+            return QStringLiteral("Error creating stream record; ") + qvrcon_.lastError();
+        d = r.rows[0][0].toLongLong() + 1;
+        if (!qvrcon_.exec(QStringLiteral("insert into premiss (detrecord,srecord,component,specno,recmedtp,recmedid) "
+                                         "values (?, ?, ?, ?, ?, ?)"),
+                          {d, srecord, component, specno, type, point}))
+            return QStringLiteral("Error creating stream record; ") + qvrcon_.lastError();
+        if (!qvrcon_.query(QStringLiteral("select id from prochist where detrecord = ? and startdate = ?"),
+                           {d, startdate}, r))
+            return QStringLiteral("Error retrieving procedure data: ") + qvrcon_.lastError();
+        const bool ok = r.isEmpty()
+                            ? qvrcon_.exec(QStringLiteral("insert into prochist (detrecord,pinterval,startdate,specno,"
+                                                          "emethod,dquality) values (?, ?, ?, ?, ?, ?)"),
+                                           {d, QString::number(state_.updateInterval), startdate, specno, emethod,
+                                            dquality})
+                            : qvrcon_.exec(QStringLiteral("update prochist set specno = ? where id = ?"),
+                                           {specno, r.rows[0][0]});
+        if (!ok) return QStringLiteral("Error modifying speciation: ") + qvrcon_.lastError();
+        return {};
+    };
+    QString failure;
+    qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = off"));
+    {
+        sql::Transaction t(qvrcon_);
+        failure = t.ok() ? steps() : QStringLiteral("Error creating stream record; ") + qvrcon_.lastError();
+        if (failure.isEmpty() && !t.commit())
+            failure = QStringLiteral("Error creating stream record; ") + qvrcon_.lastError();
+    }
+    qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = on"));
+    if (!failure.isEmpty()) {
+        if (error) *error = failure;
+        return false;
+    }
+    if (detrecord) *detrecord = d;
+    return true;
+}
+
+bool Trunbase::DeleteStreamCascade(qlonglong detrecord) {
+    return cascade([&](QString* f) {
+        if (!deleteStreamRows(detrecord, f)) return false;
+        const bool snapshot = qvrcon_.scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' "
+                                                            "and name = 'cpremiss'"))
+                                  .toInt() > 0;
+        if ((snapshot && !qvrcon_.exec(QStringLiteral("delete from cpremiss where detrecord = ?"), {detrecord})) ||
+            !qvrcon_.exec(QStringLiteral("delete from premiss where detrecord = ?"), {detrecord})) {
+            *f = QStringLiteral("Could not delete from PREMISS: ") + qvrcon_.lastError();
+            return false;
+        }
+        return true;
+    });
+}
+
+int Trunbase::StreamsUsingPoint(const QString& recmedid) {
+    const QVariant n = qvrcon_.scalar(
+        QStringLiteral("select count(*) from premiss where recmedid = ? collate nocase"), {recmedid});
+    if (!n.isValid()) {
+        lastError_ = qvrcon_.lastError();
+        return -1;
+    }
+    return n.toInt();
+}
+
+bool Trunbase::DeleteEmissionPoint(const QString& recmedid) {
+    QString failure;
+    {
+        sql::Transaction t(qvrcon_);
+        // The snapshot's copy of the streams may still name the point from an older build.
+        const bool snapshot = qvrcon_.scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' "
+                                                            "and name = 'cpremiss'"))
+                                  .toInt() > 0;
+        if (!t.ok() ||
+            (snapshot && !qvrcon_.exec(QStringLiteral("delete from cpremiss where recmedid = ? collate nocase"),
+                                       {recmedid})) ||
+            !qvrcon_.exec(QStringLiteral("delete from emisspt where recmedid = ? collate nocase"), {recmedid}) ||
+            !t.commit())
+            failure = qvrcon_.lastError();
+    }
+    if (failure.isEmpty()) return true;
+    prompts().message(failure);
+    return false;
+}
+
 }  // namespace qv

@@ -108,6 +108,19 @@ public:
                    qlonglong* srecord = nullptr);
     // A source with everything that depends on it, as one step.
     bool DeleteSourceCascade(qlonglong srecord);
+    // A stream with its first procedure version (starting on startdate), as one step.
+    // Enforcement is off for it, so a point or profile that does not exist yet is accepted.
+    // On failure *error holds the step's message prefix and the database's text.
+    bool AddStream(qlonglong srecord, const QString& component, const QString& specno, const QString& type,
+                   const QString& point, const QString& startdate, const QString& emethod, const QString& dquality,
+                   QString* error, qlonglong* detrecord = nullptr);
+    // A stream with its stored rates and procedure versions, as one step.
+    bool DeleteStreamCascade(qlonglong detrecord);
+    // Streams that use the emission point; the id matches without regard to the case of
+    // ASCII letters, and "%" and "_" are ordinary characters. -1 on failure.
+    int StreamsUsingPoint(const QString& recmedid);
+    // Deletes the emission point (matched as above). False with the message shown.
+    bool DeleteEmissionPoint(const QString& recmedid);
     // The facility row's name, empty when there is none.
     QString FacilityName();
 

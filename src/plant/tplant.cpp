@@ -11,8 +11,13 @@
 #include <cmath>
 
 #include "db/trunbase.h"
+#include "plant/codeeditor.h"
+#include "plant/tfrmmemodisp.h"
+#include "plant/tnewepfrm.h"
+#include "plant/tnewmfrm.h"
 #include "plant/tnewpfrm.h"
 #include "plant/tnewsfrm.h"
+#include "reports/pointcontribution.h"
 #include "platform/dataset/datasettablemodel.h"
 #include "platform/dataset/fieldbinder.h"
 #include "platform/dataset/fieldtext.h"
@@ -97,7 +102,61 @@ Tplant::Tplant(AppState& state, Trunbase& rb, CalcSnapshot& snapshot, QWidget* p
     histBinder_->bind(ui->ed_curdw, "PDAYSPERWK");
     histBinder_->bind(ui->ed_curhd, "PHRSPERDAY");
 
-    for (FieldBinder* b : {procBinder_, srcBinder_, histBinder_}) {
+    // Streams: the list, the stream record and the procedure in force.
+    streamModel_ = new DataSetTableModel(rb_.tqueryd, this);
+    streamModel_->setColumns({{QStringLiteral("STREAM"), QStringLiteral("Stream")}});
+    streamModel_->setReadOnly(true);
+    ui->dbgstream->setModel(streamModel_);
+    streamModel_->attachView(ui->dbgstream);
+    ui->navstream->setDataSet(rb_.tqueryd);
+    connect(ui->dbgstream, &QAbstractItemView::clicked, this, [this] { dbgstreamCellClick(); });
+    connect(ui->navstream, &Navigator::beforeAction, this, &Tplant::navstreamBeforeAction);
+    connect(ui->navstream, &Navigator::clicked, this, &Tplant::navstreamClick);
+    streamBinder_ = new FieldBinder(rb_.premiss, this);
+    streamBinder_->bind(ui->cbcomponent, "COMPONENT");
+    streamBinder_->bind(ui->cbemtype, "RECMEDTP");
+    streamBinder_->bind(ui->cbempoint, "RECMEDID");
+    connect(ui->cbcomponent, &QComboBox::activated, this, &Tplant::cbcomponentChange);
+    connect(ui->cbcomponent->lineEdit(), &QLineEdit::editingFinished, this, &Tplant::cbcomponentChange);
+    connect(ui->mem_proced, &CodeEditor::doubleClicked, this, &Tplant::mem_procedDblClick);
+    auto* procedure = new QMenu(this);
+    procedure->setObjectName("pmprocedure");
+    procedure->addAction(QStringLiteral("Edit"), this, &Tplant::edit_procedureClick)->setObjectName("edit_procedure");
+    procedure->addAction(QStringLiteral("Save"), this, &Tplant::save_procedureClick)->setObjectName("save_procedure");
+    procedure->addAction(QStringLiteral("Manage Variables"))->setObjectName("manage_vars");
+    procedure->addAction(QStringLiteral("Manage Procedures"))->setObjectName("manage_proc");
+    procedure->addAction(QStringLiteral("Run"))->setObjectName("run_procedure");
+    ui->bprocedure->setMenu(procedure);
+    for (const char* later : {"manage_vars", "manage_proc", "run_procedure"})
+        procedure->findChild<QAction*>(QLatin1String(later))->setEnabled(false);
+
+    // Contaminants: the profiles of the stream's component.
+    profileModel_ = new DataSetTableModel(rb_.relcompc, this);
+    profileModel_->setColumns({{QStringLiteral("SPECIES_ID"), QStringLiteral("SPECIES_ID")},
+                               {QStringLiteral("CAS"), QStringLiteral("CAS")},
+                               {QStringLiteral("MASS_FRACT"), QStringLiteral("MASS_FRACT")}});
+    profileModel_->setReadOnly(true);
+    ui->relcomp->setModel(profileModel_);
+    connect(ui->proflist, &QListWidget::itemClicked, this, [this] { proflistClick(); });
+    connect(ui->btdone, &QPushButton::clicked, this, &Tplant::btdoneClick);
+
+    // Emission points: the point's data and what the source sends through it.
+    pointBinder_ = new FieldBinder(rb_.emisspt, this);
+    pointBinder_->bind(ui->xloc, "LOCTN_X");
+    pointBinder_->bind(ui->yloc, "LOCTN_Y");
+    pointBinder_->bind(ui->htloc, "HEIGHT");
+    pointBinder_->bind(ui->mem_note, "NOTE");
+    contributionModel_ = new DataSetTableModel(rb_.tqre, this);
+    contributionModel_->setColumns({{QStringLiteral("SPECIES_ID"), QStringLiteral("SPECIES_ID")},
+                                    {QStringLiteral("CAS"), QStringLiteral("CAS")},
+                                    {QStringLiteral("emission"), QStringLiteral("Emission (g/s)")}});
+    contributionModel_->setReadOnly(true);
+    ui->stream_emiss->setModel(contributionModel_);
+    connect(ui->empoint_list, &QListWidget::itemClicked, this, [this] { empoint_listClick(); });
+    connect(ui->addempt, &QPushButton::clicked, this, &Tplant::addemptClick);
+    connect(ui->deleteempt, &QPushButton::clicked, this, &Tplant::deleteemptClick);
+
+    for (FieldBinder* b : {procBinder_, srcBinder_, histBinder_, streamBinder_, pointBinder_}) {
         connect(b, &FieldBinder::invalidInput, this, &Tplant::invalidInput);
         connect(b, &FieldBinder::writeFailed, this, [](const QString& m) { prompts().message(m); });
     }
@@ -106,7 +165,7 @@ Tplant::Tplant(AppState& state, Trunbase& rb, CalcSnapshot& snapshot, QWidget* p
 
     for (QWidget* w : std::initializer_list<QWidget*>{ui->cb_proctype, ui->cb_contype, ui->cb_downstream, ui->cb_units,
                                                       ui->ed_perprod, ui->ed_perwp, ui->ed_perdw, ui->ed_perhd,
-                                                      ui->ed_perptom, ui->ed_curprod})
+                                                      ui->ed_perptom, ui->ed_curprod, ui->cbemethod, ui->cbdquality})
         w->installEventFilter(this);
 }
 
@@ -269,6 +328,13 @@ void Tplant::ProcessdataChanging(int leaving) {
         storeProductionRowIfMissing();
         postBinder(histBinder_);
         break;
+    case Streams:
+        postBinder(streamBinder_);
+        break;
+    case EmissionPoints:
+        empointsExit();
+        postBinder(pointBinder_);
+        break;
     default:
         break;
     }
@@ -331,6 +397,15 @@ void Tplant::ProcessdataChange() {
         showScenarioMembership();
         break;
     }
+    case Streams:
+        loadStreamsPage();
+        break;
+    case Contaminants:
+        loadContaminantsPage();
+        break;
+    case EmissionPoints:
+        loadEmissionPointsPage();
+        break;
     default:
         break;
     }
@@ -340,6 +415,9 @@ void Tplant::onFocusChanged(QWidget* old, QWidget* now) {
     if (handling_ || !now || QApplication::activeModalWidget()) return;
     if (isInside(old, ui->procs) && !isInside(now, ui->procs)) procsExit();
     if (isInside(old, ui->sources) && !isInside(now, ui->sources)) sourcesExit();
+    // leaving the page by its tab is handled by the page change itself
+    if (isInside(old, ui->empoints) && !isInside(now, ui->empoints) && ui->Processdata->currentIndex() == EmissionPoints)
+        empointsExit();
 }
 
 void Tplant::procsExit() {
@@ -383,6 +461,8 @@ bool Tplant::eventFilter(QObject* o, QEvent* e) {
                 o == ui->ed_perptom)
                 ed_perprodExit();
             if (o == ui->ed_curprod && !ed_curprodExit()) QTimer::singleShot(0, ui->ed_curprod, qOverload<>(&QWidget::setFocus));
+            if (o == ui->cbemethod) cbemethodExit();
+            if (o == ui->cbdquality) cbdqualityExit();
         }
     }
     return QWidget::eventFilter(o, e);
@@ -733,6 +813,534 @@ void Tplant::cb_unitsDropDown() {
     ui->cb_units->clear();
     for (const auto& row : r.rows) ui->cb_units->addItem(row[r.columnIndex("units")].toString());
     ui->cb_units->setEditText(text);
+}
+
+// --- streams page -----------------------------------------------------------------------------
+
+namespace {
+QString rateText(const QVariant& v) { return QString::asprintf("%16.9f", v.toDouble()); }
+
+// Blanks at both ends of the first line go; the rest of the text stays as stored.
+QString trimFirstLine(const QString& text) {
+    const int nl = text.indexOf('\n');
+    if (nl < 0) return text.trimmed();
+    QString first = text.left(nl);
+    const bool cr = first.endsWith('\r');
+    if (cr) first.chop(1);
+    return first.trimmed() + (cr ? "\r" : "") + text.mid(nl);
+}
+}  // namespace
+
+void Tplant::refill(QComboBox* box, const QStringList& items) {
+    const QString text = box->currentText();
+    QSignalBlocker b(box);
+    box->clear();
+    box->addItems(items);
+    box->setEditText(text);
+}
+
+void Tplant::showProcedure(const QString& text) {
+    ui->mem_proced->setPlainText(trimFirstLine(text));
+    ui->mem_proced->moveCursor(QTextCursor::Start);
+    ui->mem_proced->ensureCursorVisible();
+}
+
+QString Tplant::versionStartForSelectedMonth() const {
+    return QStringLiteral("%1-%2-01").arg(s_.selectedYear).arg(s_.selectedMonth.toInt(), 2, 10, QLatin1Char('0'));
+}
+
+void Tplant::loadStreamsPage() {
+    auto& db = rb_.qvrcon();
+    if (currentSource < 1) {
+        rb_.tqueryd->close();
+        ui->mem_proced->clear();
+        scriptLines.clear();
+        return;
+    }
+    ui->edsource2->setText(rb_.tquerys->isOpen() ? rb_.tquerys->asString("SOURCE") : rb_.SourceName(currentSource));
+    if (!rb_.StreamsOfSource(currentSource) || !rb_.tqueryd->isOpen()) return;
+    ui->dbgstream->setFocus();
+    if (rb_.tqueryd->rowCount() == 0) {
+        // no stream: nothing of another source's stream may stay on the page
+        currentStream = 0;
+        ui->eddetrecord->clear();
+        rb_.ShowStream(0);
+        ui->mem_proced->clear();
+        ui->edemrate->clear();
+        scriptLines.clear();
+        return;
+    }
+    currentStream = rb_.tqueryd->asInt("DETRECORD");
+    if (currentStream < 1) return;
+    ui->eddetrecord->setText(QString::number(currentStream));
+    sql::Rows r;
+    if (!db.query(QStringLiteral("select * from premhist where detrecord = ? and period = ?"),
+                  {currentStream, s_.periodEnd()}, r))
+        prompts().message(QStringLiteral("Error accessing premhist: ") + db.lastError());
+    else if (!r.isEmpty())
+        ui->edemrate->setText(rateText(r.value(0, "emrate")));
+    if (!db.query(QStringLiteral("select detrecord, pinterval, max(startdate) as startdate,specno,proced,emethod,"
+                                 "dquality from prochist where detrecord = ? and startdate <= ?"),
+                  {currentStream, s_.periodEnd()}, r)) {
+        prompts().message(QStringLiteral("Error retrieving profile data: ") + db.lastError());
+        return;
+    }
+    versionStartDate = r.value(0, "startdate").toString();
+    versionSpecno = r.value(0, "specno").toString();
+    ui->edspecno->setText(versionSpecno);
+    ui->cbemethod->setEditText(r.value(0, "emethod").toString());
+    ui->cbdquality->setEditText(r.value(0, "dquality").toString());
+    const QString label = rb_.StreamName(currentStream);
+    if (!label.isEmpty()) rb_.tqueryd->locate("STREAM", label);
+    QStringList components, points;
+    if (!db.query(QStringLiteral("select distinct component from relcompc order by component"), {}, r)) {
+        prompts().message(QStringLiteral("Error retrieving profile data: ") + db.lastError());
+        return;
+    }
+    for (const auto& row : r.rows) components << row[0].toString();
+    if (!db.query(QStringLiteral("select distinct recmedid from premiss order by recmedid"), {}, r)) {
+        prompts().message(QStringLiteral("Error retrieving emission point data: ") + db.lastError());
+        return;
+    }
+    for (const auto& row : r.rows) points << row[0].toString();
+    refill(ui->cbcomponent, components);
+    refill(ui->cbempoint, points);
+    rb_.tqueryd->setRow(qBound(0, streamListRow, rb_.tqueryd->rowCount() - 1));
+    cbcomponentChange();
+    dbgstreamCellClick();
+    if (!ui->edspecno->text().isEmpty()) ui->cbcompid->setEditText(rb_.CompidOfSpecno(ui->edspecno->text()));
+    scriptLines.clear();
+}
+
+void Tplant::dbgstreamCellClick() {
+    auto& db = rb_.qvrcon();
+    if (!rb_.tqueryd->isOpen() || rb_.tqueryd->row() < 0) return;
+    postBinder(streamBinder_);
+    currentStream = rb_.tqueryd->asInt("DETRECORD");
+    if (currentStream < 1) return;
+    ui->eddetrecord->setText(QString::number(currentStream));
+    const QString label = rb_.StreamName(currentStream);
+    if (!label.isEmpty()) rb_.tqueryd->locate("STREAM", label);
+    streamListRow = rb_.tqueryd->row();  // the list stays on the stream that is shown
+    if (!rb_.premiss->isOpen()) rb_.premiss->open();
+    rb_.ShowStream(currentStream);
+    sql::Rows r;
+    if (db.query(QStringLiteral("select emrate from premhist where detrecord = ? and period = ?"),
+                 {currentStream, s_.periodEnd()}, r) &&
+        !r.isEmpty())
+        ui->edemrate->setText(rateText(r.rows[0][0]));
+    if (!db.query(QStringLiteral("select detrecord, pinterval, max(startdate) as startdate,specno,proced,emethod,"
+                                 "dquality from prochist where detrecord = ? and startdate <= ?"),
+                  {currentStream, s_.periodEnd()}, r)) {
+        prompts().message(QStringLiteral("Error retrieving profile data: ") + db.lastError());
+        return;
+    }
+    versionStartDate = r.value(0, "startdate").toString();
+    versionSpecno = r.value(0, "specno").toString();
+    ui->edspecno->setText(versionSpecno);
+    loadedProcedure_ = r.value(0, "proced").toString();
+    ui->cbemethod->setEditText(r.value(0, "emethod").toString());
+    ui->cbdquality->setEditText(r.value(0, "dquality").toString());
+    showProcedure(loadedProcedure_);
+    scriptLines.clear();
+    ui->edunits->setText(ui->cb_units->currentText());
+    if (ui->edunits->text().isEmpty())
+        prompts().message(QStringLiteral("The Units are not set for the production rate"));
+    if (!rb_.premiss->isOpen()) rb_.premiss->open();
+    rb_.tqueryd->setRow(qBound(0, streamListRow, rb_.tqueryd->rowCount() - 1));
+    if (!ui->edspecno->text().isEmpty()) ui->cbcompid->setEditText(rb_.CompidOfSpecno(ui->edspecno->text()));
+}
+
+void Tplant::cbcomponentChange() {
+    sql::Rows r;
+    if (!rb_.qvrcon().query(QStringLiteral("select distinct compid from relcompc where component = ? order by compid"),
+                            {ui->cbcomponent->currentText()}, r) ||
+        r.isEmpty())
+        return;
+    QStringList ids;
+    for (const auto& row : r.rows) ids << row[0].toString();
+    refill(ui->cbcompid, ids);
+    ui->edspecno->setText(rb_.SpecnoOfCompid(ui->cbcompid->currentText()));
+}
+
+void Tplant::reloadStreamList() {
+    const int row = qMax(0, rb_.tqueryd->row());
+    rb_.StreamsOfSource(currentSource);
+    if (rb_.tqueryd->rowCount() == 0) {
+        currentStream = 0;
+        ui->eddetrecord->clear();
+        ui->mem_proced->clear();
+        return;
+    }
+    rb_.tqueryd->setRow(qMin(row, rb_.tqueryd->rowCount() - 1));
+    if (!ui->edspecno->text().isEmpty()) ui->cbcompid->setEditText(rb_.CompidOfSpecno(ui->edspecno->text()));
+    streamListRow = rb_.tqueryd->row();
+    dbgstreamCellClick();
+    streamListRow = 0;
+}
+
+void Tplant::navstreamBeforeAction(Navigator::Button button, bool* abort) {
+    if (button == Navigator::Insert) {
+        *abort = true;
+        if (currentSource < 1) return;
+        QString component, profile, type, point;
+        {
+            Tnewmfrm dlg(rb_, window());
+            dlg.exec();
+            component = dlg.component();
+            profile = dlg.profile();
+            type = dlg.type();
+            point = dlg.emissionPoint();
+        }
+        if (component.isEmpty()) return;
+        const QString specno = rb_.SpecnoOfCompid(profile);
+        QString error;
+        qlonglong d = 0;
+        if (!rb_.AddStream(currentSource, component, specno, type, point, versionStartForSelectedMonth(),
+                           ui->cbemethod->currentText(), ui->cbdquality->currentText(), &error, &d)) {
+            prompts().message(error);
+            return;
+        }
+        ui->edspecno2->setText(specno);
+        ui->edspecno->setText(specno);
+        ui->edprofile->setText(profile);
+        ui->eddetrecord->setText(QString::number(d));
+        rb_.ShowStream(d);
+        snapshot_.requestRebuild();
+        rb_.StreamsOfSource(currentSource);
+        rb_.tqueryd->locate("DETRECORD", d);
+        dbgstreamCellClick();
+        return;
+    }
+    if (button == Navigator::Delete) {
+        *abort = true;
+        const qlonglong d = ui->eddetrecord->text().toLongLong();
+        if (d < 1) return;
+        const QString question =
+            QStringLiteral("Do you want to delete the stream %1 (number %2) with its procedure versions and stored "
+                           "emission rates?")
+                .arg(rb_.StreamName(d))
+                .arg(d);
+        if (prompts().confirm(question, YesNo) != Answer::Yes) {
+            rb_.tqueryd->cancel();
+            return;
+        }
+        rb_.premiss->cancel();
+        if (!rb_.DeleteStreamCascade(d)) {
+            prompts().message(QStringLiteral("Could not delete dependent records"));
+            return;
+        }
+        reloadStreamList();
+    }
+}
+
+void Tplant::navstreamClick(Navigator::Button button) {
+    if (button == Navigator::Insert || button == Navigator::Delete) return;
+    reloadStreamList();
+}
+
+void Tplant::edit_procedureClick() {
+    const int selected = s_.selectedYear.toInt() * 100 + s_.selectedMonth.toInt();
+    const int latest = s_.latestYear.toInt() * 100 + s_.latestMonth.toInt();
+    if (selected < latest) {
+        const Answer a = prompts().confirm(
+            QStringLiteral("You are in a prior Period. If you modify the procedure this will affect Emission "
+                           "Calculation results already committed. Do you want to continue?"),
+            YesNoCancel);
+        if (a != Answer::Yes) {
+            ui->mem_proced->setReadOnly(true);
+            return;
+        }
+    }
+    ui->mem_proced->setReadOnly(false);
+    ui->mem_proced->setFocus();
+}
+
+void Tplant::save_procedureClick() {
+    scriptLines.clear();
+    if (currentStream < 1) return;
+    auto& db = rb_.qvrcon();
+    QString text = ui->mem_proced->lines().join("\r\n");
+    if (text.isEmpty()) {
+        prompts().message(QStringLiteral("No procedure is defined"));
+        return;
+    }
+    QString loaded = loadedProcedure_;
+    if (text.endsWith("\r\n")) text.chop(2);
+    if (loaded.endsWith("\r\n")) loaded.chop(2);
+    auto normal = [](QString t) { return t.trimmed().replace("\r\n", "\n"); };
+    if (normal(text) == normal(loaded) && !loaded.isEmpty()) {
+        prompts().message(QStringLiteral("No change to the current procedure detected"));
+        return;
+    }
+    const QString specno = rb_.premiss->isOpen() && rb_.premiss->rowCount() ? rb_.premiss->asString("SPECNO") : QString();
+    const QString method = ui->cbemethod->currentText();
+    const QString quality = ui->cbdquality->currentText();
+    if (method.isEmpty() || quality.isEmpty()) {
+        prompts().message(QStringLiteral("You must first set the Method and Data Quality parameters"));
+        return;
+    }
+    if (!text.toUpper().contains(QLatin1String("EMRATE"))) {
+        prompts().message(QStringLiteral("The last line of the procedure must set the EMRATE equation"));
+        return;
+    }
+    sql::Rows r;
+    if (!db.query(QStringLiteral("select id, max(startdate) as sdate from prochist where detrecord = ?"), {currentStream},
+                  r)) {
+        prompts().message(db.lastError());
+        return;
+    }
+    const QString sdate = r.value(0, "sdate").toString();
+    QVariant target = r.value(0, "id");
+    const bool sameMonth = !sdate.isEmpty() && sdate.section('-', 0, 0).toInt() * 100 + sdate.mid(sdate.indexOf('-') + 1, 2).toInt() ==
+                                                   s_.selectedYear.toInt() * 100 + s_.selectedMonth.toInt();
+    {
+        // The new version and its text are one step: all or nothing.
+        sql::Transaction t(db);
+        if (!sameMonth) {
+            if (!rb_.ExecuteSql(QStringLiteral("insert into prochist (detrecord,pinterval,startdate,specno,emethod,"
+                                               "dquality) values (?, ?, ?, ?, ?, ?)"),
+                                {currentStream, QString::number(s_.updateInterval), versionStartForSelectedMonth(),
+                                 specno, method, quality}))
+                return;
+            target = db.scalar(QStringLiteral("select max(id) as id from prochist where detrecord = ?"), {currentStream});
+        }
+        // The text goes through the row, never into the statement: procedures hold quotes.
+        DataSet& versions = *rb_.prochist;
+        versions.close();
+        versions.setFilter(QStringLiteral("id = ?"), {target});
+        if (!versions.open() || versions.rowCount() != 1 || !versions.setValue("proced", text) || !versions.post() ||
+            !t.commit()) {
+            prompts().message(versions.lastError().isEmpty() ? db.lastError() : versions.lastError());
+            versions.cancel();
+            return;
+        }
+    }
+    const QString stored = db.scalar(QStringLiteral("select proced from prochist where id = ?"), {target}).toString();
+    if (stored.isEmpty()) {
+        prompts().message(QStringLiteral("Error posting the new procedure"));
+        return;
+    }
+    showProcedure(text);
+    ui->mem_proced->setReadOnly(true);
+    prompts().message(QStringLiteral("Procedure has been saved"));
+}
+
+void Tplant::cbemethodExit() {
+    if (currentStream < 1 || !rb_.qvrcon().isOpen()) return;
+    rb_.ExecuteSql(QStringLiteral("update prochist set emethod = ? where detrecord = ? and startdate = ?"),
+                   {ui->cbemethod->currentText(), currentStream, versionStartDate});
+}
+
+void Tplant::cbdqualityExit() {
+    if (currentStream < 1 || !rb_.qvrcon().isOpen()) return;
+    rb_.ExecuteSql(QStringLiteral("update prochist set dquality = ? where detrecord = ? and startdate = ?"),
+                   {ui->cbdquality->currentText(), currentStream, versionStartDate});
+}
+
+void Tplant::mem_procedDblClick() {
+    if (!scriptLines.isEmpty()) {
+        // the result-writing tail is not part of what the user wrote
+        for (int i = 1; i < scriptLines.size(); ++i) {
+            if (scriptLines[i].left(7) == QLatin1String("Dim fso")) {
+                scriptLines = scriptLines.mid(0, i);
+                break;
+            }
+        }
+    } else {
+        scriptLines = ui->mem_proced->lines();
+    }
+    Tfrmmemodisp dlg(s_.loggedOn(), scriptLines, ui->mem_proced, window());
+    dlg.exec();
+}
+
+// --- contaminants page --------------------------------------------------------------------------
+
+void Tplant::loadContaminantsPage() {
+    const QString component = ui->cbcomponent->currentText();
+    if (component.isEmpty()) return;
+    ui->edcomponent->setText(component);
+    ui->edstream2->setText(rb_.tqueryd->isOpen() ? rb_.tqueryd->asString("STREAM") : QString());
+    sql::Rows r;
+    if (!rb_.qvrcon().query(QStringLiteral("select distinct compid from relcompc where component = ? order by compid"),
+                            {component}, r)) {
+        prompts().message(QStringLiteral("Error retrieving profile data: ") + rb_.qvrcon().lastError());
+        return;
+    }
+    ui->proflist->clear();
+    for (const auto& row : r.rows)
+        if (!row[0].toString().isEmpty()) ui->proflist->addItem(row[0].toString());
+    if (ui->proflist->count() == 0) return;
+    int pick = 0;
+    if (!ui->edspecno->text().isEmpty()) {
+        ui->edprofile->setText(rb_.CompidOfSpecno(ui->edspecno->text()));
+        ui->edspecno2->setText(ui->edspecno->text());
+        const auto found = ui->proflist->findItems(ui->edprofile->text(), Qt::MatchExactly);
+        if (!found.isEmpty()) pick = ui->proflist->row(found.first());
+    } else {
+        ui->edprofile->setText(ui->proflist->item(0)->text());
+    }
+    ui->proflist->setCurrentRow(pick);
+    if (!ui->edprofile->text().isEmpty()) proflistClick();
+}
+
+void Tplant::proflistClick() {
+    QListWidgetItem* item = ui->proflist->currentItem();
+    if (!item) return;
+    ui->edprofile->setText(item->text());
+    ui->edspecno2->setText(rb_.SpecnoOfCompid(item->text()));
+    profileFilter = QStringLiteral("COMPID = ?");
+    rb_.relcompc->close();
+    rb_.relcompc->setFilter(profileFilter, {item->text()});
+    rb_.relcompc->open();
+}
+
+void Tplant::btdoneClick() {
+    QListWidgetItem* item = ui->proflist->currentItem();
+    if (!item || currentStream < 1) return;
+    const QString compid = item->text();
+    const QString specno = rb_.SpecnoOfCompid(compid);
+    if (specno == ui->edspecno->text()) return;
+    const bool yes = prompts().confirm(QStringLiteral("Do you want to change the currently defined profile for this stream?"),
+                                       YesNo) == Answer::Yes;
+    if (yes) {
+        ui->edspecno2->setText(specno);
+        ui->edspecno->setText(specno);
+        ui->edprofile->setText(compid);
+        const qlonglong d = ui->eddetrecord->text().toLongLong();
+        const QString start = versionStartForSelectedMonth();
+        auto& db = rb_.qvrcon();
+        sql::Rows r;
+        if (!db.query(QStringLiteral("select id from prochist where detrecord = ? and startdate = ?"), {currentStream, start},
+                      r)) {
+            prompts().message(db.lastError());
+        } else if (r.isEmpty()) {
+            // a new version for this month: it keeps the text, method and quality in view
+            if (!rb_.ExecuteSql(QStringLiteral("insert into prochist (detrecord,pinterval,startdate,specno,emethod,"
+                                               "dquality,proced) values (?, ?, ?, ?, ?, ?, ?)"),
+                                {d, QString::number(s_.updateInterval), start, specno, ui->cbemethod->currentText(),
+                                 ui->cbdquality->currentText(), ui->mem_proced->lines().join("\r\n")}))
+                return;
+        } else if (!rb_.ExecuteSql(QStringLiteral("update prochist set specno = ? where id = ?"), {specno, r.rows[0][0]})) {
+            return;
+        }
+        rb_.ShowStream(currentStream);
+        versionSpecno = specno;
+    }
+    snapshot_.requestRebuild();
+}
+
+// --- emission points page -----------------------------------------------------------------------
+
+void Tplant::loadEmissionPointsPage() {
+    if (ui->cbempoint->currentText().isEmpty()) return;
+    ui->edempoint->setText(rb_.premiss->isOpen() && rb_.premiss->rowCount() ? rb_.premiss->asString("RECMEDID")
+                                                                             : ui->cbempoint->currentText());
+    ui->edemtype->setText(ui->cbemtype->currentText());
+    ui->edstream3->setText(rb_.tqueryd->isOpen() ? rb_.tqueryd->asString("STREAM") : QString());
+    ui->edsource3->setText(rb_.prsource->isOpen() ? rb_.prsource->asString("SOURCE") : QString());
+    pointQuestionAsked_ = false;
+    FillEmissionPointList();
+}
+
+void Tplant::FillEmissionPointList() {
+    sql::Rows r;
+    if (!rb_.qvrcon().query(QStringLiteral("select recmedid from emisspt where recmedtp = ? order by recmedid"),
+                            {ui->edemtype->text()}, r))
+        return;
+    if (!r.isEmpty()) {
+        ui->empoint_list->clear();
+        for (const auto& row : r.rows) ui->empoint_list->addItem(row[0].toString());
+        const auto found = ui->empoint_list->findItems(ui->edempoint->text(), Qt::MatchExactly);
+        ui->empoint_list->setCurrentRow(found.isEmpty() ? 0 : ui->empoint_list->row(found.first()));
+    }
+    empoint_listClick();
+}
+
+void Tplant::empoint_listClick() {
+    QListWidgetItem* item = ui->empoint_list->currentItem();
+    if (!item) return;
+    emissionPointFilter = QStringLiteral("RECMEDID = ?");
+    rb_.emisspt->close();
+    rb_.emisspt->setFilter(emissionPointFilter, {item->text()});
+    rb_.emisspt->open();
+    QString message;
+    if (!LoadPointContribution(rb_, snapshot_, item->text(), ui->edsrecord->text().toLongLong(), s_.periodEnd(),
+                               &message))
+        prompts().message(message);
+}
+
+void Tplant::empointsExit() {
+    QListWidgetItem* item = ui->empoint_list->currentItem();
+    const qlonglong d = ui->eddetrecord->text().toLongLong();
+    if (!item || d < 1 || item->text() == ui->edempoint->text() || handling_) return;
+    handling_ = true;
+    const bool yes = prompts().confirm(QStringLiteral("Do you want to change the currently defined emission point for "
+                                                      "this stream?"),
+                                       YesNo) == Answer::Yes;
+    handling_ = false;
+    if (!yes) {
+        // asked once: the list goes back to the stream's point
+        const auto found = ui->empoint_list->findItems(ui->edempoint->text(), Qt::MatchExactly);
+        if (!found.isEmpty()) ui->empoint_list->setCurrentItem(found.first());
+        return;
+    }
+    ui->edempoint->setText(item->text());
+    if (!rb_.qvrcon().exec(QStringLiteral("update premiss set recmedid = ? where detrecord = ?"), {item->text(), d})) {
+        prompts().message(QStringLiteral("Error modifying emission point: ") + rb_.qvrcon().lastError());
+        return;
+    }
+    rb_.ShowStream(d);
+    rb_.premiss->refresh();
+    ui->cbempoint->setEditText(item->text());
+}
+
+void Tplant::addemptClick() {
+    QString name, type;
+    {
+        Tnewepfrm dlg(ui->edemtype->text(), window());
+        dlg.exec();
+        name = dlg.name();
+        type = dlg.type();
+    }
+    if (name.isEmpty() || type.isEmpty()) {
+        prompts().message(QStringLiteral("You did not specify a valid emission point!"));
+        return;
+    }
+    auto& db = rb_.qvrcon();
+    if (db.scalar(QStringLiteral("select count(*) from emisspt where recmedid = ?"), {name}).toInt() > 0) {
+        prompts().message(QStringLiteral("The emission point ") + name +
+                          QStringLiteral(" already exists. Choose a new unique name."));
+        return;
+    }
+    if (!rb_.ExecuteSql(QStringLiteral("insert into emisspt (recmedid,recmedtp) values (?, ?)"), {name, type})) return;
+    FillEmissionPointList();
+}
+
+void Tplant::deleteemptClick() {
+    QListWidgetItem* item = ui->empoint_list->currentItem();
+    if (!item) {
+        prompts().message(QStringLiteral("You must first select an emission point"));
+        return;
+    }
+    const QString id = item->text();
+    if (prompts().confirm(QStringLiteral("Do you want to delete the ") + id + QStringLiteral(" emission point?"), YesNo) !=
+        Answer::Yes)
+        return;
+    const int n = rb_.StreamsUsingPoint(id);
+    if (n < 0) {
+        prompts().message(rb_.lastError());
+        return;
+    }
+    if (n >= 1) {
+        prompts().message(QStringLiteral("This emission point is referenced by ") + QString::number(n) +
+                          QStringLiteral(" streams. You must change these references before deleting the emission point."));
+        return;
+    }
+    rb_.emisspt->close();
+    if (!rb_.DeleteEmissionPoint(id)) return;
+    delete ui->empoint_list->takeItem(ui->empoint_list->row(item));
+    FillEmissionPointList();
 }
 
 }  // namespace qv

@@ -51,6 +51,9 @@ public:
 
     Ui::Tplant* ui;
 
+    QString emissionPointFilter;
+    QString profileFilter;
+
 public slots:
     // tree
     void tvprocessClick();
@@ -77,6 +80,25 @@ public slots:
     bool ed_perprodExit();
     bool ed_curprodExit();
     void cb_unitsDropDown();
+    // streams page
+    void dbgstreamCellClick();
+    void navstreamBeforeAction(qv::Navigator::Button button, bool* abort);
+    void navstreamClick(qv::Navigator::Button button);
+    void cbcomponentChange();
+    void edit_procedureClick();
+    void save_procedureClick();
+    void cbemethodExit();
+    void cbdqualityExit();
+    void mem_procedDblClick();
+    // contaminants page
+    void proflistClick();
+    void btdoneClick();
+    // emission points page
+    void FillEmissionPointList();
+    void empoint_listClick();
+    void empointsExit();
+    void addemptClick();
+    void deleteemptClick();
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -87,6 +109,13 @@ private:
     void onTabChanged(int index);
     static void setBold(QTreeWidgetItem* node, bool bold);
     void showPermitted();
+    void loadStreamsPage();
+    void loadContaminantsPage();
+    void loadEmissionPointsPage();
+    void reloadStreamList();
+    QString versionStartForSelectedMonth() const;
+    void showProcedure(const QString& text);
+    void refill(QComboBox* box, const QStringList& items);
     void showScenarioMembership();
     void storeProductionRowIfMissing();
     bool hoursOfOperation(QWidget* weeks, QWidget* days, QWidget* hours, long* h, QString* bad);
@@ -101,6 +130,13 @@ private:
     FieldBinder* srcBinder_ = nullptr;
     FieldBinder* histBinder_ = nullptr;
     DataSetTableModel* srcModel_ = nullptr;
+    FieldBinder* streamBinder_ = nullptr;
+    FieldBinder* pointBinder_ = nullptr;
+    DataSetTableModel* streamModel_ = nullptr;
+    DataSetTableModel* profileModel_ = nullptr;
+    DataSetTableModel* contributionModel_ = nullptr;
+    QString loadedProcedure_;
+    bool pointQuestionAsked_ = false;
     bool building_ = false;
     bool handling_ = false;  // a handler's own message boxes move the focus
     int page_ = 0;

@@ -10,6 +10,9 @@
 
 #include <cmath>
 
+#include "calc/composescript.h"
+#include "calc/ratehistory.h"
+#include "calc/scriptrun.h"
 #include "db/trunbase.h"
 #include "plant/codeeditor.h"
 #include "plant/tfrmmemodisp.h"
@@ -125,9 +128,10 @@ Tplant::Tplant(AppState& state, Trunbase& rb, CalcSnapshot& snapshot, QWidget* p
     procedure->addAction(QStringLiteral("Save"), this, &Tplant::save_procedureClick)->setObjectName("save_procedure");
     procedure->addAction(QStringLiteral("Manage Variables"))->setObjectName("manage_vars");
     procedure->addAction(QStringLiteral("Manage Procedures"))->setObjectName("manage_proc");
-    procedure->addAction(QStringLiteral("Run"))->setObjectName("run_procedure");
+    procedure->addAction(QStringLiteral("Run"), this, &Tplant::run_procedureClick)->setObjectName("run_procedure");
     ui->bprocedure->setMenu(procedure);
-    for (const char* later : {"manage_vars", "manage_proc", "run_procedure"})
+    connect(ui->edemrate, &QLineEdit::textChanged, this, &Tplant::edemrateChange);
+    for (const char* later : {"manage_vars", "manage_proc"})
         procedure->findChild<QAction*>(QLatin1String(later))->setEnabled(false);
 
     // Contaminants: the profiles of the stream's component.
@@ -1341,6 +1345,57 @@ void Tplant::deleteemptClick() {
     if (!rb_.DeleteEmissionPoint(id)) return;
     delete ui->empoint_list->takeItem(ui->empoint_list->row(item));
     FillEmissionPointList();
+}
+
+// --- run -----------------------------------------------------------------------------------------
+
+void Tplant::run_procedureClick() {
+    if (!s_.loggedOn()) {
+        prompts().message(QStringLiteral("You must be logged on a data base first"));
+        return;
+    }
+    if (rb_.premiss->isOpen() && rb_.premiss->state() != DataSet::Browse) postBinder(streamBinder_);
+    BusyCursor busy;
+    ComposeRequest request;
+    request.variant = RunVariant::SingleStream;
+    request.procedure = ProcedureLines(ui->mem_proced->toPlainText());
+    request.month = s_.selectedMonth.toInt();
+    request.activity = ui->ed_curprod->text();
+    request.permittedActivity = ui->ed_perprod->text();
+    request.stream = currentStream;
+    const CalcOutcome composed = ComposeScript(rb_.qvrcon(), s_.runFolder, request, scriptLines);
+    if (!composed.ok) {
+        for (const QString& m : composed.messages) prompts().message(m);
+        return;
+    }
+    const ScriptResult run = RunComposedScript(ScriptHost::fromState(s_), RunVariant::SingleStream);
+    if (!run.ok()) {
+        QString text = run.messages.join("\n");
+        if (!run.hostError.isEmpty()) text += "\n\n" + run.hostError;
+        prompts().message(text);
+        return;
+    }
+    if (!run.hasValue()) return;
+    bool ok = false;
+    const qlonglong d = ui->eddetrecord->text().toLongLong(&ok);
+    ui->edemrate->setText(FormatRate(run.value));
+    if (!ok || d < 1) {
+        prompts().message(QStringLiteral("Could not parse Result Value"));
+        return;
+    }
+    const CalcOutcome stored = StoreEmissionRate(rb_.qvrcon(), s_, d, run.value);
+    for (const QString& m : stored.messages) prompts().message(m);
+}
+
+void Tplant::edemrateChange() {
+    if (rb_.premhist->isOpen() && rb_.premhist->state() != DataSet::Browse) rb_.premhist->post();
+    const EmissionTonnes t = DeriveEmissionTonnes(ui->edemrate->text(), ui->ed_perprod->text(), ui->ed_curprod->text());
+    if (!t.ok) {
+        prompts().message(t.message);
+        return;
+    }
+    ui->edpermann->setText(t.permit);
+    ui->edcurann->setText(t.period);
 }
 
 }  // namespace qv

@@ -90,6 +90,8 @@ public slots:
     void cbemethodExit();
     void cbdqualityExit();
     void mem_procedDblClick();
+    void run_procedureClick();
+    void edemrateChange();
     // contaminants page
     void proflistClick();
     void btdoneClick();

@@ -1,0 +1,89 @@
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+
+#include "plant/codeeditor.h"
+#include "plant_fixture.h"
+
+namespace {
+
+struct Run : PlantFixture {
+    void SetUp() override {
+        PlantFixture::SetUp();
+        state.runFolder = tmp.path() + "/run";
+        QDir().mkpath(state.runFolder);
+        exec("insert into process (record, process, operation, department, proctype, plant) values "
+             "(1,'P1','OP','DEPT','CV','FAC');"
+             "insert into prsource (srecord, record, source, units, permitoper) values (1, 1, 'S1', 'tonnes', 2000);"
+             "insert into prsrchist (srecord, pinterval, period, production) values (1, 1, '2024-01-31', 1000);"
+             "insert into emisspt (recmedid, recmedtp) values ('ST1', 'AS');"
+             "insert into premiss (detrecord, srecord, component, recmedtp, recmedid) values (1, 1, 'VOC', 'AS', 'ST1');"
+             "insert into prochist (detrecord, pinterval, startdate, proced, emethod, dquality) values "
+             "(1, 1, '2024-01-01', 'EMRATE = 0.5', 'EF', 'DOC');");
+        pick("P1");
+        plant->showPage(qv::Tplant::Sources);
+        plant->showPage(qv::Tplant::Streams);
+        ASSERT_EQ(plant->currentStream, 1);
+    }
+    void run() { plant->ui->bprocedure->menu()->findChild<QAction*>("run_procedure")->trigger(); }
+    QString stored() {
+        return scalar("select group_concat(period || '=' || emrate) from premhist where detrecord = 1").toString();
+    }
+};
+
+}  // namespace
+
+TEST_F(Run, ShowsRateAndTonnesAndStoresOneRowPerPeriod) {
+    run();
+    EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
+    EXPECT_EQ(plant->ui->edemrate->text(), "     0.500000000");
+    EXPECT_EQ(plant->ui->edcurann->text(), "     0.500000000");
+    EXPECT_EQ(plant->ui->edpermann->text(), "     1.000000000");
+    EXPECT_EQ(stored(), "2024-01-31=0.5");
+    // an edited, unsaved text is what runs; the stored version stays as it was
+    plant->ui->mem_proced->setPlainText("x = 3\nEMRATE = x / 4");
+    run();
+    EXPECT_EQ(stored(), "2024-01-31=0.75");
+    EXPECT_EQ(scalar("select proced from prochist").toString(), "EMRATE = 0.5");
+    // the composed script stays for the script display
+    EXPECT_EQ(plant->scriptLines.value(0), "x = 3");
+    EXPECT_TRUE(QFile::exists(state.runFolder + "/str_scr.vbs"));
+}
+
+TEST_F(Run, FailuresAreReportedAndNothingIsStored) {
+    struct Case {
+        const char* text;
+        const char* first;  // the first line of the message
+    } cases[] = {
+        {"EMRATE = 1 / 0", "Error in running the script"},
+        {"EMRATE = (", "Error in running the script"},
+        {"x = 1", "Procedure is improperly formulated"},
+        {"", "No Script Available"},
+    };
+    for (const Case& c : cases) {
+        ps.p.clear();
+        plant->ui->mem_proced->setPlainText(c.text);
+        run();
+        ASSERT_EQ(ps.p.messages.size(), 1) << c.text;
+        EXPECT_EQ(ps.p.messages[0].section('\n', 0, 0), c.first) << c.text;
+    }
+    EXPECT_EQ(stored(), "");
+}
+
+TEST_F(Run, EndlessLoopEndsAtTheBound) {
+    state.scriptTimeoutSeconds = 1;
+    plant->ui->mem_proced->setPlainText("Do While True\nLoop\nEMRATE = 1");
+    run();
+    ASSERT_EQ(ps.p.messages.size(), 1);
+    EXPECT_TRUE(ps.p.messages[0].startsWith("Error in running the script")) << ps.p.messages[0].toStdString();
+    EXPECT_EQ(stored(), "");
+}
+
+TEST_F(Run, WithoutAMonthTheRateIsShownButNotStored) {
+    state.selectedMonth.clear();
+    plant->ui->mem_proced->setPlainText("EMRATE = 2");
+    run();
+    EXPECT_EQ(plant->ui->edemrate->text(), "     2.000000000");
+    EXPECT_EQ(stored(), "");
+    EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
+}

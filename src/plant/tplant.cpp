@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <cmath>
 
@@ -219,6 +220,8 @@ void Tplant::setBold(QTreeWidgetItem* node, bool bold) {
 }
 
 bool Tplant::BuildProcessTree() {
+    // The process in view stays in view when it is still active in the new period.
+    const QVariant previous = ui->tvprocess->currentItem() ? ui->tvprocess->currentItem()->data(0, kRecordRole) : QVariant();
     clearProcessTree();
     building_ = true;
     rb_.process->close();
@@ -262,6 +265,16 @@ bool Tplant::BuildProcessTree() {
     streamListRow = 0;
     currentSourceName.clear();
     building_ = false;
+    QTreeWidgetItem* again = nullptr;
+    for (QTreeWidgetItemIterator it(ui->tvprocess); *it && previous.isValid() && !again; ++it)
+        if ((*it)->data(0, kRecordRole) == previous) again = *it;
+    if (again) {
+        ui->tvprocess->setCurrentItem(again);  // loads the pages as a click does
+    } else {
+        // nothing picked: the pages show nothing rather than some process
+        currentProcess = 0;
+        rb_.process->close();
+    }
     return true;
 }
 

@@ -50,7 +50,8 @@ TEST_F(Tree, ThreeLevelsSortedAndFilteredByActivePeriod) {
     ASSERT_TRUE(plant->BuildProcessTree());
     // ENDED ends on the period end (not after it); LATER starts on it (not before it)
     EXPECT_EQ(render(), "A(X(O'Neil,P1,P2),Y(P3)) B(X(P4))");
-    EXPECT_EQ(rb->process->rowCount(), 5);
+    EXPECT_EQ(rb->tquery->rowCount(), 5);
+    EXPECT_FALSE(rb->process->isOpen());  // nothing picked: the pages show nothing
 
     state.filterDate = "2024-03-31";
     ASSERT_TRUE(plant->BuildProcessTree());
@@ -73,6 +74,19 @@ TEST_F(Tree, PickingAProcessShowsItInBoldAndFiltersTheProcessRecord) {
     EXPECT_EQ(plant->currentProcess, 3);
     EXPECT_FALSE(p3->font(0).bold());
     EXPECT_EQ(rb->process->asString("PROCESS"), "P3");
+}
+
+TEST_F(Tree, PickedProcessStaysPickedWhenStillActive) {
+    ASSERT_TRUE(plant->BuildProcessTree());
+    plant->ui->tvprocess->setCurrentItem(find("O'Neil"));
+    ASSERT_TRUE(plant->BuildProcessTree());
+    ASSERT_NE(plant->ui->tvprocess->currentItem(), nullptr);
+    EXPECT_EQ(plant->ui->tvprocess->currentItem()->text(0), "O'Neil");
+    EXPECT_EQ(plant->currentProcess, 7);
+    state.filterDate = "2024-03-31";  // O'Neil has ended by then
+    ASSERT_TRUE(plant->BuildProcessTree());
+    EXPECT_EQ(plant->ui->tvprocess->currentItem(), nullptr);
+    EXPECT_EQ(plant->currentProcess, 0);
 }
 
 TEST_F(Tree, EmptyPeriodGivesEmptyTree) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
@@ -144,6 +145,10 @@ Tplant::Tplant(AppState& state, Trunbase& rb, CalcSnapshot& snapshot, QWidget* p
     ui->relcomp->setModel(profileModel_);
     connect(ui->proflist, &QListWidget::itemClicked, this, [this] { proflistClick(); });
     connect(ui->btdone, &QPushButton::clicked, this, &Tplant::btdoneClick);
+    // Editing profiles is not part of the program yet: its buttons stay visible but off.
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->btaddprof, ui->btdeleteprof, ui->profActions}) w->setEnabled(false);
+    ui->relcomp->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    ui->relcomp->horizontalHeader()->setStretchLastSection(false);
 
     // Emission points: the point's data and what the source sends through it.
     pointBinder_ = new FieldBinder(rb_.emisspt, this);
@@ -157,6 +162,8 @@ Tplant::Tplant(AppState& state, Trunbase& rb, CalcSnapshot& snapshot, QWidget* p
                                     {QStringLiteral("emission"), QStringLiteral("Emission (g/s)")}});
     contributionModel_->setReadOnly(true);
     ui->stream_emiss->setModel(contributionModel_);
+    ui->stream_emiss->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    ui->stream_emiss->horizontalHeader()->setStretchLastSection(false);
     connect(ui->empoint_list, &QListWidget::itemClicked, this, [this] { empoint_listClick(); });
     connect(ui->addempt, &QPushButton::clicked, this, &Tplant::addemptClick);
     connect(ui->deleteempt, &QPushButton::clicked, this, &Tplant::deleteemptClick);

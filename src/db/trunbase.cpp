@@ -309,38 +309,38 @@ QString runbaseTable(const QString& name) {
 }
 }  // namespace
 
-int Trunbase::CountInPeriod(const QString& table, const QString&, const QString& period) {
+int Trunbase::countInPeriod(const QString& table, const QString& condition, const sql::Params& params) {
     const QString t = runbaseTable(table);
     if (t.isEmpty()) {
         lastError_ = QStringLiteral("no such table: ") + table;
         return -1;
     }
-    const QVariant n = qvrcon_.scalar(QStringLiteral("select count(*) as cnt from \"%1\" where period = ?").arg(t),
-                                      {period});
+    const QVariant n =
+        qvrcon_.scalar(QStringLiteral("select count(*) as cnt from \"%1\" where ").arg(t) + condition, params);
     if (!n.isValid()) {
         lastError_ = qvrcon_.lastError();
         return -1;
     }
     return n.toInt();
+}
+
+int Trunbase::CountInPeriod(const QString& table, const QString&, const QString& period) {
+    return countInPeriod(table, QStringLiteral("period = ?"), {period});
 }
 
 int Trunbase::CountInPeriodForSource(const QString& table, const QString&, qlonglong srecord,
                                      const QString& period) {
-    const QString t = runbaseTable(table);
-    if (t.isEmpty()) {
-        lastError_ = QStringLiteral("no such table: ") + table;
-        return -1;
-    }
-    const QVariant n = qvrcon_.scalar(
-        QStringLiteral("select count(*) as cnt from \"%1\" where period = ? and srecord = ?").arg(t), {period, srecord});
-    if (!n.isValid()) {
-        lastError_ = qvrcon_.lastError();
-        return -1;
-    }
-    return n.toInt();
+    return countInPeriod(table, QStringLiteral("period = ? and srecord = ?"), {period, srecord});
 }
 
 // --- cascading deletes ---------------------------------------------------------------------
+
+// The calculation snapshot's copy of the streams refers to sources and emission points; its
+// rows go with what they refer to.
+bool Trunbase::hasSnapshotStreams() {
+    return qvrcon_.scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = 'cpremiss'"))
+               .toInt() > 0;
+}
 
 // Runs a cascade as one transaction. Enforcement is off for its length (it deletes parents
 // of rows that unused tables may still name), and children go before their parents.
@@ -385,9 +385,7 @@ bool Trunbase::deleteSourceRows(qlonglong srecord, QString* failure) {
     for (const auto& row : streams.rows)
         if (!deleteStreamRows(row[0].toLongLong(), failure)) return false;
     // The calculation snapshot's copy of the streams refers to the source too.
-    const bool snapshot = qvrcon_.scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' "
-                                                        "and name = 'cpremiss'"))
-                              .toInt() > 0;
+    const bool snapshot = hasSnapshotStreams();
     if ((snapshot && !qvrcon_.exec(QStringLiteral("delete from cpremiss where srecord = ?"), {srecord})) ||
         !qvrcon_.exec(QStringLiteral("delete from premiss where srecord = ?"), {srecord})) {
         *failure = QStringLiteral("Could not delete from PREMISS: ") + qvrcon_.lastError();
@@ -524,9 +522,7 @@ bool Trunbase::AddStream(qlonglong srecord, const QString& component, const QStr
 bool Trunbase::DeleteStreamCascade(qlonglong detrecord) {
     return cascade([&](QString* f) {
         if (!deleteStreamRows(detrecord, f)) return false;
-        const bool snapshot = qvrcon_.scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' "
-                                                            "and name = 'cpremiss'"))
-                                  .toInt() > 0;
+        const bool snapshot = hasSnapshotStreams();
         if ((snapshot && !qvrcon_.exec(QStringLiteral("delete from cpremiss where detrecord = ?"), {detrecord})) ||
             !qvrcon_.exec(QStringLiteral("delete from premiss where detrecord = ?"), {detrecord})) {
             *f = QStringLiteral("Could not delete from PREMISS: ") + qvrcon_.lastError();
@@ -551,9 +547,7 @@ bool Trunbase::DeleteEmissionPoint(const QString& recmedid) {
     {
         sql::Transaction t(qvrcon_);
         // The snapshot's copy of the streams may still name the point from an older build.
-        const bool snapshot = qvrcon_.scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' "
-                                                            "and name = 'cpremiss'"))
-                                  .toInt() > 0;
+        const bool snapshot = hasSnapshotStreams();
         if (!t.ok() ||
             (snapshot && !qvrcon_.exec(QStringLiteral("delete from cpremiss where recmedid = ? collate nocase"),
                                        {recmedid})) ||

@@ -136,6 +136,8 @@ private:
     bool deleteStreamRows(qlonglong detrecord, QString* failure);
     bool deleteSourceRows(qlonglong srecord, QString* failure);
     bool cascade(const std::function<bool(QString*)>& work);
+    bool hasSnapshotStreams();
+    int countInPeriod(const QString& table, const QString& condition, const sql::Params& params);
 
     AppState& state_;
     sql::Connection qvrcon_;

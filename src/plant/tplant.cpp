@@ -35,6 +35,24 @@ namespace qv {
 namespace {
 constexpr int kRecordRole = Qt::UserRole;
 
+// A read-only grid over a data set; with follow, the grid's selection and the data set's
+// current row move together.
+DataSetTableModel* grid(QObject* owner, QAbstractItemView* view, DataSet* ds,
+                        const QList<DataSetTableModel::Column>& columns, bool follow) {
+    auto* m = new DataSetTableModel(ds, owner);
+    m->setColumns(columns);
+    m->setReadOnly(true);
+    view->setModel(m);
+    if (follow) m->attachView(view);
+    return m;
+}
+
+FieldBinder* binder(QObject* owner, DataSet* ds, std::initializer_list<std::pair<QWidget*, const char*>> fields) {
+    auto* b = new FieldBinder(ds, owner);
+    for (const auto& [w, column] : fields) b->bind(w, QLatin1String(column));
+    return b;
+}
+
 bool isInside(QWidget* w, QWidget* container) { return w && (w == container || container->isAncestorOf(w)); }
 
 // A whole number typed into an operating-time field; empty reads as absent.
@@ -67,60 +85,39 @@ Tplant::Tplant(AppState& state, Trunbase& rb, CalcSnapshot& snapshot, QWidget* p
     ui->JvArrowButton1->setMenu(view);
 
     // Process Info: the fields of the process record.
-    procBinder_ = new FieldBinder(rb_.process, this);
-    procBinder_->bind(ui->edprocess, "PROCESS");
-    procBinder_->bind(ui->edrecord, "RECORD");
-    procBinder_->bind(ui->cb_proctype, "PROCTYPE");
-    procBinder_->bind(ui->dp_proc_start, "PSTART");
-    procBinder_->bind(ui->dp_proc_end, "PEND");
-    procBinder_->bind(ui->mem_description, "PROCESSDES");
-    procBinder_->bind(ui->mem_product, "PRODUCTDES");
-    procBinder_->bind(ui->edprocdetail, "DETAIL");
-    procBinder_->bind(ui->cb_downstream, "GENPROC");
-    procBinder_->bind(ui->cb_contype, "CONTYPE");
-    procBinder_->bind(ui->edconteff, "CONEFF");
+    procBinder_ = binder(this, rb_.process,
+                         {{ui->edprocess, "PROCESS"}, {ui->edrecord, "RECORD"}, {ui->cb_proctype, "PROCTYPE"},
+                          {ui->dp_proc_start, "PSTART"}, {ui->dp_proc_end, "PEND"},
+                          {ui->mem_description, "PROCESSDES"}, {ui->mem_product, "PRODUCTDES"},
+                          {ui->edprocdetail, "DETAIL"}, {ui->cb_downstream, "GENPROC"}, {ui->cb_contype, "CONTYPE"},
+                          {ui->edconteff, "CONEFF"}});
 
     // Sources: the list, the source record and the production row of the period. The
     // permitted-rate fields are stored only through their own checked update.
-    srcModel_ = new DataSetTableModel(rb_.tquerys, this);
-    srcModel_->setColumns({{QStringLiteral("SOURCE"), QStringLiteral("Source")}});
-    srcModel_->setReadOnly(true);
-    ui->dbgsource->setModel(srcModel_);
-    srcModel_->attachView(ui->dbgsource);
+    srcModel_ = grid(this, ui->dbgsource, rb_.tquerys, {{QStringLiteral("SOURCE"), QStringLiteral("Source")}}, true);
     ui->navsrc->setDataSet(rb_.tquerys);
     connect(ui->dbgsource, &QAbstractItemView::clicked, this, [this] { dbgsourceCellClick(); });
     connect(ui->navsrc, &Navigator::beforeAction, this, &Tplant::navsrcBeforeAction);
     connect(ui->navsrc, &Navigator::clicked, this, &Tplant::navsrcClick);
 
-    srcBinder_ = new FieldBinder(rb_.prsource, this);
-    srcBinder_->bind(ui->dp_sourcest, "SSTART");
-    srcBinder_->bind(ui->dp_sourceend, "SEND");
-    srcBinder_->bind(ui->cb_scc, "SCC");
-    srcBinder_->bind(ui->cb_units, "UNITS");
-    srcBinder_->bind(ui->mem_sourcedesc, "NOTE");
+    srcBinder_ = binder(this, rb_.prsource,
+                        {{ui->dp_sourcest, "SSTART"}, {ui->dp_sourceend, "SEND"}, {ui->cb_scc, "SCC"},
+                         {ui->cb_units, "UNITS"}, {ui->mem_sourcedesc, "NOTE"}});
     connect(rb_.prsource, &DataSet::rowChanged, this, &Tplant::showPermitted);
     connect(rb_.prsource, &DataSet::reset, this, &Tplant::showPermitted);
 
-    histBinder_ = new FieldBinder(rb_.prsrchist, this);
-    histBinder_->bind(ui->ed_curprod, "PRODUCTION");
-    histBinder_->bind(ui->ed_curwp, "PWEEKSPERPRD");
-    histBinder_->bind(ui->ed_curdw, "PDAYSPERWK");
-    histBinder_->bind(ui->ed_curhd, "PHRSPERDAY");
+    histBinder_ = binder(this, rb_.prsrchist,
+                         {{ui->ed_curprod, "PRODUCTION"}, {ui->ed_curwp, "PWEEKSPERPRD"},
+                          {ui->ed_curdw, "PDAYSPERWK"}, {ui->ed_curhd, "PHRSPERDAY"}});
 
     // Streams: the list, the stream record and the procedure in force.
-    streamModel_ = new DataSetTableModel(rb_.tqueryd, this);
-    streamModel_->setColumns({{QStringLiteral("STREAM"), QStringLiteral("Stream")}});
-    streamModel_->setReadOnly(true);
-    ui->dbgstream->setModel(streamModel_);
-    streamModel_->attachView(ui->dbgstream);
+    streamModel_ = grid(this, ui->dbgstream, rb_.tqueryd, {{QStringLiteral("STREAM"), QStringLiteral("Stream")}}, true);
     ui->navstream->setDataSet(rb_.tqueryd);
     connect(ui->dbgstream, &QAbstractItemView::clicked, this, [this] { dbgstreamCellClick(); });
     connect(ui->navstream, &Navigator::beforeAction, this, &Tplant::navstreamBeforeAction);
     connect(ui->navstream, &Navigator::clicked, this, &Tplant::navstreamClick);
-    streamBinder_ = new FieldBinder(rb_.premiss, this);
-    streamBinder_->bind(ui->cbcomponent, "COMPONENT");
-    streamBinder_->bind(ui->cbemtype, "RECMEDTP");
-    streamBinder_->bind(ui->cbempoint, "RECMEDID");
+    streamBinder_ = binder(this, rb_.premiss,
+                           {{ui->cbcomponent, "COMPONENT"}, {ui->cbemtype, "RECMEDTP"}, {ui->cbempoint, "RECMEDID"}});
     connect(ui->cbcomponent, &QComboBox::activated, this, &Tplant::cbcomponentChange);
     connect(ui->cbcomponent->lineEdit(), &QLineEdit::editingFinished, this, &Tplant::cbcomponentChange);
     connect(ui->mem_proced, &CodeEditor::doubleClicked, this, &Tplant::mem_procedDblClick);
@@ -137,12 +134,11 @@ Tplant::Tplant(AppState& state, Trunbase& rb, CalcSnapshot& snapshot, QWidget* p
         procedure->findChild<QAction*>(QLatin1String(later))->setEnabled(false);
 
     // Contaminants: the profiles of the stream's component.
-    profileModel_ = new DataSetTableModel(rb_.relcompc, this);
-    profileModel_->setColumns({{QStringLiteral("SPECIES_ID"), QStringLiteral("SPECIES_ID")},
-                               {QStringLiteral("CAS"), QStringLiteral("CAS")},
-                               {QStringLiteral("MASS_FRACT"), QStringLiteral("MASS_FRACT")}});
-    profileModel_->setReadOnly(true);
-    ui->relcomp->setModel(profileModel_);
+    profileModel_ = grid(this, ui->relcomp, rb_.relcompc,
+                         {{QStringLiteral("SPECIES_ID"), QStringLiteral("SPECIES_ID")},
+                          {QStringLiteral("CAS"), QStringLiteral("CAS")},
+                          {QStringLiteral("MASS_FRACT"), QStringLiteral("MASS_FRACT")}},
+                         false);
     connect(ui->proflist, &QListWidget::itemClicked, this, [this] { proflistClick(); });
     connect(ui->btdone, &QPushButton::clicked, this, &Tplant::btdoneClick);
     // Editing profiles is not part of the program yet: its buttons stay visible but off.
@@ -151,17 +147,13 @@ Tplant::Tplant(AppState& state, Trunbase& rb, CalcSnapshot& snapshot, QWidget* p
     ui->relcomp->horizontalHeader()->setStretchLastSection(false);
 
     // Emission points: the point's data and what the source sends through it.
-    pointBinder_ = new FieldBinder(rb_.emisspt, this);
-    pointBinder_->bind(ui->xloc, "LOCTN_X");
-    pointBinder_->bind(ui->yloc, "LOCTN_Y");
-    pointBinder_->bind(ui->htloc, "HEIGHT");
-    pointBinder_->bind(ui->mem_note, "NOTE");
-    contributionModel_ = new DataSetTableModel(rb_.tqre, this);
-    contributionModel_->setColumns({{QStringLiteral("SPECIES_ID"), QStringLiteral("SPECIES_ID")},
-                                    {QStringLiteral("CAS"), QStringLiteral("CAS")},
-                                    {QStringLiteral("emission"), QStringLiteral("Emission (g/s)")}});
-    contributionModel_->setReadOnly(true);
-    ui->stream_emiss->setModel(contributionModel_);
+    pointBinder_ = binder(this, rb_.emisspt,
+                          {{ui->xloc, "LOCTN_X"}, {ui->yloc, "LOCTN_Y"}, {ui->htloc, "HEIGHT"}, {ui->mem_note, "NOTE"}});
+    contributionModel_ = grid(this, ui->stream_emiss, rb_.tqre,
+                              {{QStringLiteral("SPECIES_ID"), QStringLiteral("SPECIES_ID")},
+                               {QStringLiteral("CAS"), QStringLiteral("CAS")},
+                               {QStringLiteral("emission"), QStringLiteral("Emission (g/s)")}},
+                              false);
     ui->stream_emiss->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     ui->stream_emiss->horizontalHeader()->setStretchLastSection(false);
     connect(ui->empoint_list, &QListWidget::itemClicked, this, [this] { empoint_listClick(); });

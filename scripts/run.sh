@@ -10,6 +10,6 @@ cmake --build build/release -j"$(nproc)"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display is available. Start the program under a virtual display instead:"
   echo "  xvfb-run -a -s '-screen 0 1400x900x24' ./build/release/src/app/quorvane"
-  exit 1
+  exit 0
 fi
 exec ./build/release/src/app/quorvane

@@ -54,9 +54,17 @@ QStringList CalcSnapshot::LiteralSteps(const QString& periodEnd) {
 }
 
 void CalcSnapshot::onConnectionOpened() {
+    // The change triggers are made at the first build: a new runbase gets its tables only
+    // after the connection opens.
     allDirty_ = true;
     stale_ = true;
     dataVersion_ = -1;
+    tracking_ = false;
+    needTriggers_ = true;
+}
+
+void CalcSnapshot::installTriggers() {
+    needTriggers_ = false;
     auto& db = rb_.qvrcon();
     tracking_ = db.execScript(QStringLiteral("create temp table if not exists qv_snapshot_dirty (tbl text primary key)"));
     for (const Watch& w : kWatches) {
@@ -102,7 +110,7 @@ bool CalcSnapshot::runStep(const QString& sql, const QString& failure) {
 bool CalcSnapshot::RebuildCalcSnapshot() { return RebuildFor(s_.periodEnd()); }
 
 bool CalcSnapshot::ensure() {
-    if (tracking_ && !stale_ && !allDirty_ && builtFor_ == s_.periodEnd() && dirtyTables().isEmpty()) {
+    if (!needTriggers_ && tracking_ && !stale_ && !allDirty_ && builtFor_ == s_.periodEnd() && dirtyTables().isEmpty()) {
         const qint64 v = rb_.qvrcon().scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
         if (v == dataVersion_) return true;
     }
@@ -114,6 +122,7 @@ bool CalcSnapshot::RebuildFor(const QString& periodEnd) {
     if (!db.isOpen()) return false;
     BusyCursor busy;
     ++counters_.builds;
+    if (needTriggers_) installTriggers();
     const qint64 version = db.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
     if (version != dataVersion_ || !tracking_) allDirty_ = true;  // another program wrote to the file
     const QString dirty = dirtyTables();

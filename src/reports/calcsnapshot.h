@@ -41,6 +41,7 @@ public:
 
 private:
     void onConnectionOpened();
+    void installTriggers();
     bool runStep(const QString& sql, const QString& failure);
     bool tableExists(const QString& name);
     QString dirtyTables();
@@ -49,6 +50,7 @@ private:
     Trunbase& rb_;
     AppState& s_;
     bool tracking_ = false;  // the change triggers exist; without them every build is full
+    bool needTriggers_ = false;
     bool allDirty_ = true;
     bool stale_ = true;
     QString builtFor_;

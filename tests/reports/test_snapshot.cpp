@@ -86,6 +86,28 @@ TEST_F(Snapshot, UnchangedInputsAreNotCopiedAgainButOtherWritersAreSeen) {
     EXPECT_EQ(scalar("select count(*) from cpremhist where emrate = 123").toInt(), 1);
 }
 
+TEST_F(Snapshot, ChangesAreTrackedWhenTheTablesCameAfterTheConnection) {
+    // a new runbase: the connection opens on an empty file, the schema comes at logon
+    state.databaseDir = tmp.path();
+    { qv::sql::Connection create; ASSERT_TRUE(create.open(state.databasePath("n"))); }
+    rb = std::make_unique<qv::Trunbase>(state);
+    snap = std::make_unique<qv::CalcSnapshot>(*rb, state);
+    ASSERT_EQ(rb->ConnectRunbase("n"), 0);
+    exec(qv::CreateSchemaScript());
+    selectPeriod("2024", "1");
+    ASSERT_TRUE(snap->RebuildCalcSnapshot());
+    ASSERT_TRUE(snap->RebuildCalcSnapshot());
+    EXPECT_EQ(snap->counters().fullCopies, 1);
+    exec("insert into plant (plant, period) values ('F', 1); insert into prtype values ('CV','x');"
+         "insert into process (record, process, operation, department, proctype) values (1,'P','O','D','CV');"
+         "insert into prsource (srecord, record, source) values (1, 1, 'S');"
+         "insert into emisspt (recmedid, recmedtp) values ('E', 'AS');"
+         "insert into premiss (detrecord, srecord, recmedid) values (1, 1, 'E');"
+         "insert into premhist (detrecord, pinterval, period, emrate) values (1, 1, '2024-01-31', 2)");
+    ASSERT_TRUE(snap->ensure());
+    EXPECT_EQ(scalar("select emrate from cpremhist").toInt(), 2);
+}
+
 TEST_F(Snapshot, StreamWithoutItsPointAndDeletedSourceDoNotBreakIt) {
     open(false);
     exec("insert into plant (plant, period) values ('F', 1); insert into prtype values ('CV','x');"

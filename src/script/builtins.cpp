@@ -1,0 +1,990 @@
+// Built-in functions and constants of the language, with its argument rules and errors.
+#include "datetime.h"
+#include "interp.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <unordered_map>
+
+namespace qvs {
+
+namespace {
+
+using A = Value*;
+
+bool has(A a, int n, int i) { return i < n && !a[i].isMissing(); }
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+std::string upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool compareMode(A a, int n, int i) {
+    if (!has(a, n, i)) return false;
+    int32_t m = conv::toLong(a[i]);
+    if (m < 0 || m > 2) raise(5);
+    return m == 1;
+}
+
+// Text argument of a string function (numbers become their text).
+std::string text(const Value& v) {
+    if (v.isArray()) raise(13);
+    return conv::toStr(v);
+}
+
+int32_t nonNegLong(const Value& v) {
+    if (v.isNull()) raise(94);
+    int32_t n = conv::toLong(v);
+    if (n < 0) raise(5);
+    return n;
+}
+
+// Substring search; long searches poll the run bounds so a huge text cannot outlast them.
+size_t findText(Interp& in, const std::string& hay, const std::string& needle, size_t from, bool textCmp) {
+    size_t n = needle.size();
+    if (n == 0) return from <= hay.size() ? from : std::string::npos;
+    if (n > hay.size()) return std::string::npos;
+    size_t last = hay.size() - n;
+    unsigned counter = 0;
+    for (size_t i = from; i <= last; ++i) {
+        if ((++counter & 0xFFFF) == 0) in.poll();
+        if (textCmp) {
+            if (compareText(std::string_view(hay).substr(i, n), needle, true) == 0) return i;
+        } else if (hay[i] == needle[0] && std::memcmp(hay.data() + i, needle.data(), n) == 0) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+// Numeric results that keep the argument's subtype (Int, Fix, Abs).
+Value keepType(const Value& v, double r) {
+    switch (v.type()) {
+    case VT::Integer: case VT::Boolean: case VT::Empty:
+        if (r >= -32768 && r <= 32767) return Value::integer(static_cast<int32_t>(r));
+        return Value::lng(static_cast<int32_t>(r));
+    case VT::Byte: return Value::byte(static_cast<int32_t>(r));
+    case VT::Long:
+        if (r >= -2147483648.0 && r <= 2147483647.0) return Value::lng(static_cast<int32_t>(r));
+        return Value::dbl(r);
+    case VT::Single: return Value::single(r);
+    case VT::Currency: {
+        double scaled = r * 10000.0;
+        if (!(scaled > -9.2233720368547758e18 && scaled < 9.2233720368547758e18)) raise(6);
+        return Value::currency(static_cast<int64_t>(scaled));
+    }
+    case VT::Date: return Value::date(r);
+    default: return Value::dbl(r);
+    }
+}
+
+Value numArg(const Value& v) { return conv::toNumeric(v); }
+
+// ----- math
+
+Value fAbs(Interp&, A a, int) {
+    if (a[0].isNull()) return a[0];
+    Value v = numArg(a[0]);
+    if (v.type() == VT::Currency) return Value::currency(v.cy() < 0 ? -v.cy() : v.cy());
+    return keepType(v, std::fabs(conv::toDouble(v)));
+}
+Value fInt(Interp&, A a, int) {
+    if (a[0].isNull()) return a[0];
+    Value v = numArg(a[0]);
+    return keepType(v, std::floor(conv::toDouble(v)));
+}
+Value fFix(Interp&, A a, int) {
+    if (a[0].isNull()) return a[0];
+    Value v = numArg(a[0]);
+    return keepType(v, std::trunc(conv::toDouble(v)));
+}
+Value fSgn(Interp&, A a, int) {
+    double d = conv::toDouble(numArg(a[0]));
+    return Value::integer(d > 0 ? 1 : d < 0 ? -1 : 0);
+}
+Value checkedDouble(double r) {
+    if (!std::isfinite(r)) raise(6);
+    return Value::dbl(r);
+}
+Value fAtn(Interp&, A a, int) { return Value::dbl(std::atan(conv::toDouble(a[0]))); }
+Value fCos(Interp&, A a, int) { return Value::dbl(std::cos(conv::toDouble(a[0]))); }
+Value fSin(Interp&, A a, int) { return Value::dbl(std::sin(conv::toDouble(a[0]))); }
+Value fTan(Interp&, A a, int) { return Value::dbl(std::tan(conv::toDouble(a[0]))); }
+Value fExp(Interp&, A a, int) { return checkedDouble(std::exp(conv::toDouble(a[0]))); }
+Value fLog(Interp&, A a, int) {
+    double d = conv::toDouble(a[0]);
+    if (d <= 0) raise(5);
+    return Value::dbl(std::log(d));
+}
+Value fSqr(Interp&, A a, int) {
+    double d = conv::toDouble(a[0]);
+    if (d < 0) raise(5);
+    return Value::dbl(std::sqrt(d));
+}
+
+uint32_t seedFromDouble(double d) {
+    float f = static_cast<float>(d);
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return (bits + (bits >> 24)) & 0xFFFFFF;
+}
+
+Value fRnd(Interp& in, A a, int n) {
+    uint32_t& seed = in.rndSeed();
+    double arg = has(a, n, 0) ? conv::toDouble(a[0]) : 1.0;
+    if (arg == 0) return Value::single(in.rndLast());
+    if (arg < 0) seed = seedFromDouble(arg);
+    seed = (seed * 0x43FD43FDu + 0xC39EC3u) & 0xFFFFFFu;
+    in.rndLast() = static_cast<double>(seed) / 16777216.0;
+    return Value::single(in.rndLast());
+}
+Value fRandomize(Interp& in, A a, int n) {
+    double d;
+    if (has(a, n, 0)) {
+        d = conv::toDouble(a[0]);
+    } else {
+        auto now = std::chrono::system_clock::now().time_since_epoch();
+        d = static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(now).count() % 86400000000LL) / 1e6;
+    }
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    uint32_t hi = static_cast<uint32_t>(bits >> 32);
+    uint32_t mix = ((hi & 0xFFFF) ^ (hi >> 16)) << 8;
+    in.rndSeed() = (in.rndSeed() & 0xFF0000FFu) | (mix & 0xFFFF00u);
+    return {};
+}
+
+Value fRound(Interp&, A a, int n) {
+    if (a[0].isNull()) return a[0];
+    Value v = numArg(a[0]);
+    int32_t places = has(a, n, 1) ? conv::toLong(a[1]) : 0;
+    if (places < 0) raise(5);
+    switch (v.type()) {
+    case VT::Integer: case VT::Long: case VT::Byte: return v;
+    case VT::Currency: {
+        if (places >= 4) return v;
+        int64_t scale = 1;
+        for (int i = 0; i < 4 - places; ++i) scale *= 10;
+        int64_t q = v.cy() / scale, r = v.cy() % scale;
+        int64_t half = scale / 2;
+        if (r > half || (r == half && (q & 1))) ++q;
+        if (r < -half || (r == -half && (q & 1))) --q;
+        return Value::currency(q * scale);
+    }
+    default: break;
+    }
+    double d = conv::toDouble(v);
+    double r;
+    if (places == 0) {
+        r = conv::roundHalfEven(d);
+    } else if (places > 15) {
+        r = d;
+    } else {
+        double scale = std::pow(10.0, places);
+        double x = d * scale;
+        // Ties are judged on the value as written with 15 digits, so 0.125 rounds as 0.125.
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.15g", x);
+        double xs = std::strtod(buf, nullptr);
+        r = conv::roundHalfEven(xs) / scale;
+        if (!std::isfinite(r)) r = d;
+    }
+    if (v.type() == VT::Single) return Value::single(r);
+    if (v.type() == VT::Date) return Value::date(r);
+    return Value::dbl(r);
+}
+
+// ----- conversions
+
+Value fCBool(Interp&, A a, int) { return Value::boolean(conv::toBool(a[0])); }
+Value fCByte(Interp&, A a, int) {
+    int32_t n = conv::toLong(a[0]);
+    if (n < 0 || n > 255) raise(6);
+    return Value::byte(n);
+}
+Value fCCur(Interp&, A a, int) { return Value::currency(conv::toCurrency(a[0])); }
+Value fCDate(Interp&, A a, int) { return Value::date(conv::toDate(a[0])); }
+Value fCDbl(Interp&, A a, int) { return Value::dbl(conv::toDouble(a[0])); }
+Value fCInt(Interp&, A a, int) { return Value::integer(conv::toInteger(a[0])); }
+Value fCLng(Interp&, A a, int) { return Value::lng(conv::toLong(a[0])); }
+Value fCSng(Interp&, A a, int) {
+    double d = conv::toDouble(a[0]);
+    if (std::fabs(d) > 3.402823466e38) raise(6);
+    return Value::single(d);
+}
+Value fCStr(Interp&, A a, int) {
+    if (a[0].isArray()) raise(13);
+    return Value::str(conv::toStr(a[0]));
+}
+
+Value radix(const Value& v0, bool hex) {
+    if (v0.isNull()) return v0;
+    Value v = numArg(v0);
+    int32_t n = conv::toLong(v);
+    bool narrow = v.type() == VT::Integer || v.type() == VT::Byte || v.type() == VT::Boolean;
+    uint32_t u = narrow && n < 0 ? static_cast<uint16_t>(n) : static_cast<uint32_t>(n);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, hex ? "%X" : "%o", u);
+    return Value::str(buf);
+}
+Value fHex(Interp&, A a, int) { return radix(a[0], true); }
+Value fOct(Interp&, A a, int) { return radix(a[0], false); }
+
+// ----- type inspection
+
+Value fIsArray(Interp&, A a, int) { return Value::boolean(a[0].isArray()); }
+Value fIsDate(Interp&, A a, int) {
+    if (a[0].type() == VT::Date) return Value::boolean(true);
+    if (!a[0].isString()) return Value::boolean(false);
+    double d;
+    return Value::boolean(dt::parse(a[0].s(), d));
+}
+Value fIsEmpty(Interp&, A a, int) { return Value::boolean(a[0].isEmpty()); }
+Value fIsNull(Interp&, A a, int) { return Value::boolean(a[0].isNull()); }
+Value fIsNumeric(Interp&, A a, int) {
+    switch (a[0].type()) {
+    case VT::Integer: case VT::Long: case VT::Single: case VT::Double: case VT::Currency:
+    case VT::Byte: case VT::Boolean: case VT::Empty:
+        return Value::boolean(true);
+    case VT::String: return Value::boolean(conv::isNumericText(a[0].s()));
+    default: return Value::boolean(false);
+    }
+}
+Value fIsObject(Interp&, A a, int) { return Value::boolean(a[0].isObject()); }
+Value fTypeName(Interp&, A a, int) { return Value::str(typeName(a[0])); }
+Value fVarType(Interp&, A a, int) { return Value::integer(varType(a[0])); }
+
+// ----- strings
+
+Value fAsc(Interp&, A a, int) {
+    std::string s = text(a[0]);
+    if (s.empty()) raise(5);
+    return Value::integer(static_cast<unsigned char>(s[0]));
+}
+std::string utf8(uint32_t cp) {
+    std::string out;
+    if (cp < 0x80) out += static_cast<char>(cp);
+    else if (cp < 0x800) { out += static_cast<char>(0xC0 | (cp >> 6)); out += static_cast<char>(0x80 | (cp & 0x3F)); }
+    else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+Value fChr(Interp&, A a, int) {
+    int32_t n = conv::toLong(a[0]);
+    if (n < 0 || n > 255) raise(5);
+    return Value::str(std::string(1, static_cast<char>(n)));
+}
+Value fChrW(Interp&, A a, int) {
+    int32_t n = conv::toLong(a[0]);
+    if (n < -32768 || n > 65535) raise(5);
+    if (n < 0) n += 65536;
+    if (n < 256) return Value::str(std::string(1, static_cast<char>(n)));
+    return Value::str(utf8(static_cast<uint32_t>(n)));
+}
+
+Value fInStr(Interp& in, A a, int n) {
+    int32_t start = 1;
+    int i = 0;
+    if (n >= 3) {
+        if (a[0].isNull()) raise(94);
+        start = conv::toLong(a[0]);
+        if (start < 1) raise(5);
+        i = 1;
+    }
+    bool tc = compareMode(a, n, 3);
+    if (a[i].isNull() || a[i + 1].isNull()) return Value::null();
+    std::string s1 = text(a[i]), s2 = text(a[i + 1]);
+    if (static_cast<size_t>(start) > s1.size()) return Value::lng(s2.empty() && static_cast<size_t>(start) == s1.size() + 1 ? 0 : 0);
+    if (s2.empty()) return Value::lng(start);
+    size_t p = findText(in, s1, s2, static_cast<size_t>(start - 1), tc);
+    return Value::lng(p == std::string::npos ? 0 : static_cast<int32_t>(p + 1));
+}
+
+Value fInStrRev(Interp& in, A a, int n) {
+    if (a[0].isNull() || a[1].isNull()) return Value::null();
+    std::string s1 = text(a[0]), s2 = text(a[1]);
+    int32_t start = has(a, n, 2) ? conv::toLong(a[2]) : -1;
+    if (start == 0 || start < -1) raise(5);
+    bool tc = compareMode(a, n, 3);
+    if (start == -1) start = static_cast<int32_t>(s1.size());
+    if (static_cast<size_t>(start) > s1.size()) return Value::lng(0);
+    if (s2.empty()) return Value::lng(start);
+    if (s2.size() > static_cast<size_t>(start)) return Value::lng(0);
+    unsigned counter = 0;
+    for (size_t pos = static_cast<size_t>(start) - s2.size() + 1; pos-- > 0;) {
+        if ((++counter & 0xFFFF) == 0) in.poll();
+        if (compareText(std::string_view(s1).substr(pos, s2.size()), s2, tc) == 0)
+            return Value::lng(static_cast<int32_t>(pos + 1));
+    }
+    return Value::lng(0);
+}
+
+Value fLCase(Interp&, A a, int) {
+    if (a[0].isNull()) return a[0];
+    return Value::str(lower(text(a[0])));
+}
+Value fUCase(Interp&, A a, int) {
+    if (a[0].isNull()) return a[0];
+    return Value::str(upper(text(a[0])));
+}
+Value fLeft(Interp&, A a, int) {
+    int32_t len = nonNegLong(a[1]);
+    if (a[0].isNull()) return a[0];
+    std::string s = text(a[0]);
+    return Value::str(s.substr(0, std::min<size_t>(len, s.size())));
+}
+Value fRight(Interp&, A a, int) {
+    int32_t len = nonNegLong(a[1]);
+    if (a[0].isNull()) return a[0];
+    std::string s = text(a[0]);
+    size_t l = std::min<size_t>(len, s.size());
+    return Value::str(s.substr(s.size() - l));
+}
+Value fMid(Interp&, A a, int n) {
+    if (a[1].isNull()) raise(94);
+    int32_t start = conv::toLong(a[1]);
+    if (start < 1) raise(5);
+    int32_t len = has(a, n, 2) ? nonNegLong(a[2]) : -1;
+    if (a[0].isNull()) return a[0];
+    std::string s = text(a[0]);
+    if (static_cast<size_t>(start) > s.size()) return Value::str("");
+    return Value::str(len < 0 ? s.substr(start - 1) : s.substr(start - 1, static_cast<size_t>(len)));
+}
+Value fLen(Interp&, A a, int) {
+    if (a[0].isNull()) return a[0];
+    return Value::lng(static_cast<int32_t>(text(a[0]).size()));
+}
+std::string trimLeft(const std::string& s) {
+    size_t i = s.find_first_not_of(' ');
+    return i == std::string::npos ? std::string() : s.substr(i);
+}
+std::string trimRight(const std::string& s) {
+    size_t i = s.find_last_not_of(' ');
+    return i == std::string::npos ? std::string() : s.substr(0, i + 1);
+}
+Value fLTrim(Interp&, A a, int) { return a[0].isNull() ? a[0] : Value::str(trimLeft(text(a[0]))); }
+Value fRTrim(Interp&, A a, int) { return a[0].isNull() ? a[0] : Value::str(trimRight(text(a[0]))); }
+Value fTrim(Interp&, A a, int) { return a[0].isNull() ? a[0] : Value::str(trimLeft(trimRight(text(a[0])))); }
+Value fSpace(Interp& in, A a, int) {
+    int32_t n = nonNegLong(a[0]);
+    in.checkLength(static_cast<size_t>(n));
+    return Value::str(std::string(static_cast<size_t>(n), ' '));
+}
+Value fString(Interp& in, A a, int) {
+    int32_t n = nonNegLong(a[0]);
+    if (a[1].isNull()) return a[1];
+    char c;
+    if (a[1].isString()) {
+        if (a[1].s().empty()) raise(5);
+        c = a[1].s()[0];
+    } else {
+        int32_t code = conv::toLong(a[1]);
+        c = static_cast<char>(((code % 256) + 256) % 256);
+    }
+    in.checkLength(static_cast<size_t>(n));
+    return Value::str(std::string(static_cast<size_t>(n), c));
+}
+Value fStrReverse(Interp&, A a, int) {
+    std::string s = text(a[0]);
+    std::reverse(s.begin(), s.end());
+    return Value::str(std::move(s));
+}
+Value fStrComp(Interp&, A a, int n) {
+    bool tc = compareMode(a, n, 2);
+    if (a[0].isNull() || a[1].isNull()) return Value::null();
+    return Value::integer(compareText(text(a[0]), text(a[1]), tc));
+}
+
+Value fReplace(Interp& in, A a, int n) {
+    if (a[0].isNull()) raise(94);
+    if (a[1].isNull() || a[2].isNull()) return Value::null();
+    std::string s = text(a[0]), find = text(a[1]), repl = text(a[2]);
+    int32_t start = has(a, n, 3) ? conv::toLong(a[3]) : 1;
+    int32_t count = has(a, n, 4) ? conv::toLong(a[4]) : -1;
+    bool tc = compareMode(a, n, 5);
+    if (start < 1 || count < -1) raise(5);
+    if (static_cast<size_t>(start) > s.size()) return Value::str("");
+    std::string src = s.substr(start - 1);
+    if (find.empty() || count == 0) return Value::str(std::move(src));
+    std::string out;
+    size_t pos = 0;
+    int32_t done = 0;
+    for (;;) {
+        if (count >= 0 && done >= count) break;
+        size_t f = findText(in, src, find, pos, tc);
+        if (f == std::string::npos) break;
+        out.append(src, pos, f - pos);
+        out += repl;
+        in.checkLength(out.size());
+        pos = f + find.size();
+        ++done;
+    }
+    out.append(src, pos, std::string::npos);
+    in.checkLength(out.size());
+    return Value::str(std::move(out));
+}
+
+Value makeArray(std::vector<Value> items) {
+    auto* arr = new ArrayObj;
+    Value v = Value::array(arr);
+    arr->dims.push_back(static_cast<int32_t>(items.size()));
+    arr->data = std::move(items);
+    return v;
+}
+
+Value fSplit(Interp& in, A a, int n) {
+    if (a[0].isNull()) raise(94);
+    std::string s = text(a[0]);
+    std::string delim = has(a, n, 1) ? text(a[1]) : " ";
+    int32_t limit = has(a, n, 2) ? conv::toLong(a[2]) : -1;
+    bool tc = compareMode(a, n, 3);
+    if (limit < -1) raise(5);
+    std::vector<Value> parts;
+    if (s.empty() || limit == 0) return makeArray(std::move(parts));
+    if (delim.empty()) {
+        parts.push_back(Value::str(s));
+        return makeArray(std::move(parts));
+    }
+    size_t pos = 0;
+    for (;;) {
+        if (limit > 0 && static_cast<int32_t>(parts.size()) == limit - 1) break;
+        size_t f = findText(in, s, delim, pos, tc);
+        if (f == std::string::npos) break;
+        parts.push_back(Value::str(s.substr(pos, f - pos)));
+        in.checkElements(parts.size());
+        pos = f + delim.size();
+    }
+    parts.push_back(Value::str(s.substr(pos)));
+    return makeArray(std::move(parts));
+}
+
+const ArrayObj* oneDim(const Value& v) {
+    if (!v.isArray()) raise(13);
+    const ArrayObj* arr = v.arr();
+    if (arr->dims.size() != 1) raise(5);
+    return arr;
+}
+
+Value fJoin(Interp& in, A a, int n) {
+    const ArrayObj* arr = oneDim(a[0]);
+    std::string delim = has(a, n, 1) ? text(a[1]) : " ";
+    std::string out;
+    for (size_t i = 0; i < arr->data.size(); ++i) {
+        if (i) out += delim;
+        const Value& e = arr->data[i];
+        if (!e.isNull()) out += text(e.isObject() ? in.deref(e) : e);
+        in.checkLength(out.size());
+    }
+    return Value::str(std::move(out));
+}
+
+Value fFilter(Interp& in, A a, int n) {
+    const ArrayObj* arr = oneDim(a[0]);
+    if (a[1].isNull()) raise(94);
+    std::string what = text(a[1]);
+    bool include = has(a, n, 2) ? conv::toBool(a[2]) : true;
+    bool tc = compareMode(a, n, 3);
+    std::vector<Value> out;
+    for (const auto& e : arr->data) {
+        if (e.isNull()) raise(94);
+        std::string s = text(e);
+        bool found = findText(in, s, what, 0, tc) != std::string::npos;
+        if (found == include) out.push_back(Value::str(s));
+    }
+    return makeArray(std::move(out));
+}
+
+// ----- arrays
+
+Value fArray(Interp& in, A a, int n) {
+    in.checkElements(static_cast<uint64_t>(n));
+    std::vector<Value> items(a, a + n);
+    for (auto& v : items)
+        if (v.isMissing()) raise(449);
+    return makeArray(std::move(items));
+}
+Value bound(A a, int n, bool upperBound) {
+    if (!a[0].isArray()) raise(13);
+    const ArrayObj* arr = a[0].arr();
+    int32_t d = has(a, n, 1) ? conv::toLong(a[1]) : 1;
+    if (d < 1 || static_cast<size_t>(d) > arr->dims.size()) raise(9);
+    return Value::lng(upperBound ? arr->dims[d - 1] - 1 : 0);
+}
+Value fLBound(Interp&, A a, int n) { return bound(a, n, false); }
+Value fUBound(Interp&, A a, int n) { return bound(a, n, true); }
+
+// ----- dates
+
+double dateArg(const Value& v) { return conv::toDate(v); }
+
+Value fDate(Interp&, A, int) { return Value::date(std::floor(dt::now())); }
+Value fNow(Interp&, A, int) { return Value::date(dt::now()); }
+Value fTime(Interp&, A, int) {
+    double n = dt::now();
+    return Value::date(n - std::floor(n));
+}
+Value fTimer(Interp&, A, int) {
+    auto tp = std::chrono::system_clock::now();
+    std::time_t t = std::chrono::system_clock::to_time_t(tp);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(tp.time_since_epoch()).count() % 1000000;
+    double secs = tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + static_cast<double>(us) / 1e6;
+    return Value::single(std::floor(secs * 100) / 100);
+}
+
+template <int Part>
+Value datePart(Interp&, A a, int) {
+    if (a[0].isNull()) return a[0];
+    dt::Parts p = dt::split(dateArg(a[0]));
+    int r = Part == 0 ? p.year : Part == 1 ? p.month : Part == 2 ? p.day : Part == 3 ? p.hour : Part == 4 ? p.minute : p.second;
+    return Value::integer(r);
+}
+
+int firstDayArg(A a, int n, int i) {
+    int32_t f = has(a, n, i) ? conv::toLong(a[i]) : 1;
+    if (f < 0 || f > 7) raise(5);
+    return f == 0 ? 1 : f;
+}
+
+Value fWeekday(Interp&, A a, int n) {
+    if (a[0].isNull()) return a[0];
+    int first = firstDayArg(a, n, 1);
+    int wd = dt::weekday(dateArg(a[0]));
+    return Value::integer((wd - first + 7) % 7 + 1);
+}
+Value fWeekdayName(Interp&, A a, int n) {
+    int32_t wd = conv::toLong(a[0]);
+    bool abbrev = has(a, n, 1) && conv::toBool(a[1]);
+    int first = firstDayArg(a, n, 2);
+    if (wd < 1 || wd > 7) raise(5);
+    return Value::str(dt::weekdayName((wd - 1 + first - 1) % 7 + 1, abbrev));
+}
+Value fMonthName(Interp&, A a, int n) {
+    int32_t m = conv::toLong(a[0]);
+    if (m < 1 || m > 12) raise(5);
+    return Value::str(dt::monthName(m, has(a, n, 1) && conv::toBool(a[1])));
+}
+Value fDateSerial(Interp&, A a, int) {
+    int32_t y = conv::toInteger(a[0]), m = conv::toInteger(a[1]), d = conv::toInteger(a[2]);
+    if (y >= 0 && y < 30) y += 2000;
+    else if (y >= 30 && y < 100) y += 1900;
+    double s = dt::serialFromDate(y, m, d);
+    if (!dt::inRange(s)) raise(5);
+    return Value::date(s);
+}
+Value fTimeSerial(Interp&, A a, int) {
+    int32_t h = conv::toInteger(a[0]), m = conv::toInteger(a[1]), s = conv::toInteger(a[2]);
+    double t = (static_cast<double>(h) * 3600 + static_cast<double>(m) * 60 + s) / 86400.0;
+    if (t < 0) {
+        // Negative times count back from midnight the way the date format expects.
+        double days = std::floor(t);
+        double frac = t - days;
+        t = days - 1 + (1 - frac);
+        if (frac == 0) t = days;
+    }
+    return Value::date(t);
+}
+Value fDateValue(Interp&, A a, int) {
+    if (a[0].isNull()) return a[0];
+    return Value::date(std::trunc(dateArg(a[0])));
+}
+Value fTimeValue(Interp&, A a, int) {
+    if (a[0].isNull()) return a[0];
+    double d = dateArg(a[0]);
+    return Value::date(std::fabs(d - std::trunc(d)));
+}
+
+std::string intervalArg(const Value& v) { return lower(text(v)); }
+
+double addMonths(double serial, int64_t months) {
+    dt::Parts p = dt::split(serial);
+    int64_t total = static_cast<int64_t>(p.year) * 12 + (p.month - 1) + months;
+    if (total < 100 * 12 || total > 9999 * 12 + 11) raise(5);
+    int y = static_cast<int>(total / 12), m = static_cast<int>(total % 12) + 1;
+    static const int dim[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int maxd = dim[m - 1] + ((m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) ? 1 : 0);
+    p.year = y;
+    p.month = m;
+    p.day = std::min(p.day, maxd);
+    return dt::join(p);
+}
+
+int64_t absSeconds(double serial) {
+    dt::Parts p = dt::split(serial);
+    int64_t days = static_cast<int64_t>(dt::daysFromCivil(p.year, p.month, p.day));
+    return days * 86400 + p.hour * 3600 + p.minute * 60 + p.second;
+}
+int64_t absDays(double serial) {
+    dt::Parts p = dt::split(serial);
+    return dt::daysFromCivil(p.year, p.month, p.day);
+}
+int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+Value fDateAdd(Interp&, A a, int) {
+    std::string iv = intervalArg(a[0]);
+    double num = conv::toDouble(a[1]);
+    if (a[2].isNull()) return a[2];
+    double d = dateArg(a[2]);
+    int64_t k = static_cast<int64_t>(std::trunc(num));
+    if (std::fabs(num) > 1e9) raise(5);
+    double r;
+    if (iv == "yyyy") r = addMonths(d, k * 12);
+    else if (iv == "q") r = addMonths(d, k * 3);
+    else if (iv == "m") r = addMonths(d, k);
+    else if (iv == "y" || iv == "d" || iv == "w") r = d + static_cast<double>(k);
+    else if (iv == "ww") r = d + static_cast<double>(k) * 7;
+    else if (iv == "h" || iv == "n" || iv == "s") {
+        int64_t unit = iv == "h" ? 3600 : iv == "n" ? 60 : 1;
+        int64_t secs = absSeconds(d) + k * unit;
+        int64_t days = floorDiv(secs, 86400);
+        int64_t rem = secs - days * 86400;
+        if (days < -1000000 || days > 4000000) raise(5);
+        dt::Parts p;
+        dt::civilFromDays(days, p.year, p.month, p.day);
+        p.hour = static_cast<int>(rem / 3600);
+        p.minute = static_cast<int>(rem / 60 % 60);
+        p.second = static_cast<int>(rem % 60);
+        r = dt::join(p);
+    } else raise(5);
+    if (!dt::inRange(r)) raise(5);
+    return Value::date(r);
+}
+
+Value fDateDiff(Interp&, A a, int n) {
+    std::string iv = intervalArg(a[0]);
+    if (a[1].isNull() || a[2].isNull()) return Value::null();
+    double d1 = dateArg(a[1]), d2 = dateArg(a[2]);
+    int first = firstDayArg(a, n, 3);
+    dt::Parts p1 = dt::split(d1), p2 = dt::split(d2);
+    int64_t r;
+    if (iv == "yyyy") r = p2.year - p1.year;
+    else if (iv == "q") r = (p2.year * 4 + (p2.month - 1) / 3) - (p1.year * 4 + (p1.month - 1) / 3);
+    else if (iv == "m") r = (p2.year * 12 + p2.month) - (p1.year * 12 + p1.month);
+    else if (iv == "y" || iv == "d") r = absDays(d2) - absDays(d1);
+    else if (iv == "w") r = (absDays(d2) - absDays(d1)) / 7;
+    else if (iv == "ww") {
+        // Count the first-day-of-week boundaries between the two dates.
+        auto weekIndex = [&](double s) {
+            int64_t days = absDays(s);
+            int wd = dt::weekday(s);
+            int offset = (wd - first + 7) % 7;
+            return floorDiv(days - offset, 7);
+        };
+        r = weekIndex(d2) - weekIndex(d1);
+    } else if (iv == "h") r = floorDiv(absSeconds(d2), 3600) - floorDiv(absSeconds(d1), 3600);
+    else if (iv == "n") r = floorDiv(absSeconds(d2), 60) - floorDiv(absSeconds(d1), 60);
+    else if (iv == "s") r = absSeconds(d2) - absSeconds(d1);
+    else raise(5);
+    if (r < INT32_MIN || r > INT32_MAX) raise(6);
+    return Value::lng(static_cast<int32_t>(r));
+}
+
+Value fDatePart(Interp&, A a, int n) {
+    std::string iv = intervalArg(a[0]);
+    if (a[1].isNull()) return a[1];
+    double d = dateArg(a[1]);
+    int first = firstDayArg(a, n, 2);
+    dt::Parts p = dt::split(d);
+    int r;
+    if (iv == "yyyy") r = p.year;
+    else if (iv == "q") r = (p.month - 1) / 3 + 1;
+    else if (iv == "m") r = p.month;
+    else if (iv == "y") r = static_cast<int>(absDays(d) - dt::daysFromCivil(p.year, 1, 1)) + 1;
+    else if (iv == "d") r = p.day;
+    else if (iv == "w") r = (dt::weekday(d) - first + 7) % 7 + 1;
+    else if (iv == "ww") {
+        double jan1 = dt::serialFromDate(p.year, 1, 1);
+        int off = (dt::weekday(jan1) - first + 7) % 7;
+        r = static_cast<int>((absDays(d) - dt::daysFromCivil(p.year, 1, 1) + off) / 7) + 1;
+    } else if (iv == "h") r = p.hour;
+    else if (iv == "n") r = p.minute;
+    else if (iv == "s") r = p.second;
+    else raise(5);
+    return Value::integer(r);
+}
+
+// ----- formatting
+
+// Digits of |x| rounded half away from zero at `decimals` places, judged on the value's
+// 15-significant-digit text, so 2.675 rounds up as written.
+std::string fixedDigits(double x, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(x));
+    std::string s(buf);
+    size_t e = s.find('e');
+    int exp = std::atoi(s.c_str() + e + 1);
+    std::string mant;
+    for (size_t k = 0; k < e; ++k)
+        if (s[k] != '.') mant += s[k];
+    // mant holds 15 digits with the decimal point after position exp + 1.
+    int intDigits = exp + 1;
+    std::string digits;  // all digits, integer part padded
+    int pointPos;
+    if (intDigits <= 0) {
+        digits = std::string(static_cast<size_t>(-intDigits + 1), '0') + mant;
+        pointPos = 1;
+    } else {
+        digits = mant;
+        if (static_cast<int>(digits.size()) < intDigits) digits.append(intDigits - digits.size(), '0');
+        pointPos = intDigits;
+    }
+    int keep = pointPos + decimals;
+    if (static_cast<int>(digits.size()) < keep) digits.append(keep - digits.size(), '0');
+    bool up = static_cast<int>(digits.size()) > keep && digits[keep] >= '5';
+    digits.resize(keep);
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0) {
+            if (digits[i] == '9') { digits[i] = '0'; --i; }
+            else { ++digits[i]; break; }
+        }
+        if (i < 0) { digits.insert(digits.begin(), '1'); ++pointPos; }
+    }
+    std::string intPart = digits.substr(0, pointPos);
+    size_t nz = intPart.find_first_not_of('0');
+    intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
+    std::string frac = digits.substr(pointPos);
+    return frac.empty() ? intPart : intPart + "." + frac;
+}
+
+int triState(A a, int n, int i, int def) {
+    if (!has(a, n, i)) return def;
+    int32_t v = conv::toLong(a[i]);
+    if (v == -2) return def;
+    return v != 0 ? 1 : 0;
+}
+
+std::string formatNumberText(double x, A a, int n, int digitsIdx) {
+    int32_t digits = has(a, n, digitsIdx) ? conv::toLong(a[digitsIdx]) : -1;
+    if (digits == -1) digits = 2;
+    if (digits < -1 || digits > 255) raise(5);
+    bool leading = triState(a, n, digitsIdx + 1, 1) != 0;
+    bool parens = triState(a, n, digitsIdx + 2, 0) != 0;
+    bool group = triState(a, n, digitsIdx + 3, 1) != 0;
+    std::string body = fixedDigits(x, digits);
+    std::string intPart = body, frac;
+    size_t dot = body.find('.');
+    if (dot != std::string::npos) { intPart = body.substr(0, dot); frac = body.substr(dot); }
+    if (group && intPart.size() > 3) {
+        std::string g;
+        int cnt = 0;
+        for (size_t i = intPart.size(); i-- > 0;) {
+            g.insert(g.begin(), intPart[i]);
+            if (++cnt % 3 == 0 && i > 0) g.insert(g.begin(), ',');
+        }
+        intPart = g;
+    }
+    if (!leading && intPart == "0" && !frac.empty()) intPart.clear();
+    std::string out = intPart + frac;
+    bool isZero = out.find_first_not_of("0.,") == std::string::npos;
+    if (x < 0 && !isZero) out = parens ? "(" + out + ")" : "-" + out;
+    return out;
+}
+
+Value fFormatNumber(Interp&, A a, int n) {
+    if (a[0].isNull()) raise(94);
+    return Value::str(formatNumberText(conv::toDouble(a[0]), a, n, 1));
+}
+Value fFormatPercent(Interp&, A a, int n) {
+    if (a[0].isNull()) raise(94);
+    return Value::str(formatNumberText(conv::toDouble(a[0]) * 100, a, n, 1) + "%");
+}
+Value fFormatCurrency(Interp&, A a, int n) {
+    if (a[0].isNull()) raise(94);
+    double x = conv::toDouble(a[0]);
+    bool parens = triState(a, n, 3, 1) != 0;
+    Value args[5] = {Value::missing(), Value::missing(), Value::missing(), Value::missing(), Value::missing()};
+    for (int i = 0; i < n && i < 5; ++i) args[i] = a[i];
+    args[3] = Value::integer(0);
+    std::string body = formatNumberText(std::fabs(x), args, 5, 1);
+    bool isZero = body.find_first_not_of("0.,") == std::string::npos;
+    if (x < 0 && !isZero) return Value::str(parens ? "($" + body + ")" : "-$" + body);
+    return Value::str("$" + body);
+}
+Value fFormatDateTime(Interp&, A a, int n) {
+    if (a[0].isNull()) raise(94);
+    double d = dateArg(a[0]);
+    int32_t f = has(a, n, 1) ? conv::toLong(a[1]) : 0;
+    switch (f) {
+    case 0: return Value::str(dt::formatDate(d));
+    case 1: return Value::str(dt::formatLongDate(d));
+    case 2: {
+        dt::Parts p = dt::split(d);
+        return Value::str(std::to_string(p.month) + "/" + std::to_string(p.day) + "/" + std::to_string(p.year));
+    }
+    case 3: return Value::str(dt::formatLongTime(d));
+    case 4: return Value::str(dt::formatShortTime(d));
+    default: raise(5);
+    }
+}
+
+// ----- objects and host
+
+Value fCreateObject(Interp& in, A a, int) { return in.createObject(text(a[0])); }
+Value fGetObject(Interp&, A a, int n) { raise(429, n > 1 ? text(a[1]) : std::string()); }
+Value fScriptEngine(Interp&, A, int) { return Value::str("VBScript"); }
+Value fEngineMajor(Interp&, A, int) { return Value::lng(5); }
+Value fEngineMinor(Interp&, A, int) { return Value::lng(8); }
+Value fEngineBuild(Interp&, A, int) { return Value::lng(16384); }
+Value fRGB(Interp&, A a, int) {
+    int32_t r = conv::toLong(a[0]), g = conv::toLong(a[1]), b = conv::toLong(a[2]);
+    auto clamp = [](int32_t v) { if (v < 0) raise(5); return std::min(v, 255); };
+    return Value::lng(clamp(r) + clamp(g) * 256 + clamp(b) * 65536);
+}
+// No window can open here: a message box writes its text to the output and answers OK.
+Value fMsgBox(Interp& in, A a, int) {
+    Value v = a[0];
+    in.host().write(conv::toDisplay(v) + "\n");
+    return Value::integer(1);
+}
+Value fInputBox(Interp&, A, int) { return Value::str(""); }
+// Escape keeps letters, digits and @*_+-./; other characters become %XX.
+Value fEscape(Interp& in, A a, int) {
+    if (a[0].isNull()) return a[0];
+    std::string s = text(a[0]), out;
+    static const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || std::strchr("@*_+-./", c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    in.checkLength(out.size());
+    return Value::str(std::move(out));
+}
+Value fUnescape(Interp&, A a, int) {
+    if (a[0].isNull()) return a[0];
+    std::string s = text(a[0]), out;
+    auto hexval = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && hexval(s[i + 1]) >= 0 && hexval(s[i + 2]) >= 0) {
+            out += static_cast<char>(hexval(s[i + 1]) * 16 + hexval(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return Value::str(std::move(out));
+}
+Value fEval(Interp& in, A a, int) { return in.evalText(text(a[0])); }
+Value fExecute(Interp& in, A a, int) { in.executeText(text(a[0]), false); return {}; }
+Value fExecuteGlobal(Interp& in, A a, int) { in.executeText(text(a[0]), true); return {}; }
+
+const Builtin kBuiltins[] = {
+    {"abs", 1, 1, fAbs}, {"array", 0, -1, fArray}, {"asc", 1, 1, fAsc}, {"ascb", 1, 1, fAsc},
+    {"ascw", 1, 1, fAsc}, {"atn", 1, 1, fAtn}, {"cbool", 1, 1, fCBool}, {"cbyte", 1, 1, fCByte},
+    {"ccur", 1, 1, fCCur}, {"cdate", 1, 1, fCDate}, {"cdbl", 1, 1, fCDbl}, {"chr", 1, 1, fChr},
+    {"chrb", 1, 1, fChr}, {"chrw", 1, 1, fChrW}, {"cint", 1, 1, fCInt}, {"clng", 1, 1, fCLng},
+    {"cos", 1, 1, fCos}, {"createobject", 1, 2, fCreateObject}, {"csng", 1, 1, fCSng},
+    {"cstr", 1, 1, fCStr}, {"date", 0, 0, fDate}, {"dateadd", 3, 3, fDateAdd},
+    {"datediff", 3, 5, fDateDiff}, {"datepart", 2, 4, fDatePart}, {"dateserial", 3, 3, fDateSerial},
+    {"datevalue", 1, 1, fDateValue}, {"day", 1, 1, datePart<2>}, {"escape", 1, 1, fEscape}, {"eval", 1, 1, fEval}, {"execute", 1, 1, fExecute}, {"executeglobal", 1, 1, fExecuteGlobal},
+    {"exp", 1, 1, fExp},
+    {"filter", 2, 4, fFilter}, {"fix", 1, 1, fFix}, {"formatcurrency", 1, 5, fFormatCurrency},
+    {"formatdatetime", 1, 2, fFormatDateTime}, {"formatnumber", 1, 5, fFormatNumber},
+    {"formatpercent", 1, 5, fFormatPercent}, {"getobject", 0, 2, fGetObject}, {"hex", 1, 1, fHex},
+    {"hour", 1, 1, datePart<3>}, {"inputbox", 1, 7, fInputBox}, {"instr", 2, 4, fInStr},
+    {"instrrev", 2, 4, fInStrRev}, {"int", 1, 1, fInt}, {"isarray", 1, 1, fIsArray, true},
+    {"isdate", 1, 1, fIsDate}, {"isempty", 1, 1, fIsEmpty, true}, {"isnull", 1, 1, fIsNull, true},
+    {"isnumeric", 1, 1, fIsNumeric}, {"isobject", 1, 1, fIsObject, true}, {"join", 1, 2, fJoin},
+    {"lbound", 1, 2, fLBound}, {"lcase", 1, 1, fLCase}, {"left", 2, 2, fLeft}, {"len", 1, 1, fLen},
+    {"log", 1, 1, fLog}, {"ltrim", 1, 1, fLTrim}, {"mid", 2, 3, fMid}, {"minute", 1, 1, datePart<4>},
+    {"month", 1, 1, datePart<1>}, {"monthname", 1, 2, fMonthName}, {"msgbox", 1, 5, fMsgBox},
+    {"now", 0, 0, fNow}, {"oct", 1, 1, fOct}, {"randomize", 0, 1, fRandomize},
+    {"replace", 3, 6, fReplace}, {"rgb", 3, 3, fRGB}, {"right", 2, 2, fRight}, {"rnd", 0, 1, fRnd},
+    {"round", 1, 2, fRound}, {"rtrim", 1, 1, fRTrim}, {"scriptengine", 0, 0, fScriptEngine},
+    {"scriptenginebuildversion", 0, 0, fEngineBuild}, {"scriptenginemajorversion", 0, 0, fEngineMajor},
+    {"scriptengineminorversion", 0, 0, fEngineMinor}, {"second", 1, 1, datePart<5>},
+    {"sgn", 1, 1, fSgn}, {"sin", 1, 1, fSin}, {"space", 1, 1, fSpace}, {"split", 1, 4, fSplit},
+    {"sqr", 1, 1, fSqr}, {"strcomp", 2, 3, fStrComp}, {"string", 2, 2, fString},
+    {"strreverse", 1, 1, fStrReverse}, {"tan", 1, 1, fTan}, {"time", 0, 0, fTime},
+    {"timer", 0, 0, fTimer}, {"timeserial", 3, 3, fTimeSerial}, {"timevalue", 1, 1, fTimeValue},
+    {"trim", 1, 1, fTrim}, {"typename", 1, 1, fTypeName, true}, {"unescape", 1, 1, fUnescape}, {"ubound", 1, 2, fUBound},
+    {"ucase", 1, 1, fUCase}, {"vartype", 1, 1, fVarType, true}, {"weekday", 1, 2, fWeekday},
+    {"weekdayname", 1, 3, fWeekdayName}, {"year", 1, 1, datePart<0>},
+};
+
+struct ConstEntry { const char* name; Value (*make)(); };
+
+}  // namespace
+
+const Builtin* findBuiltin(std::string_view name) {
+    static const std::unordered_map<std::string_view, const Builtin*> table = [] {
+        std::unordered_map<std::string_view, const Builtin*> m;
+        for (const auto& b : kBuiltins) m.emplace(b.name, &b);
+        return m;
+    }();
+    auto it = table.find(name);
+    return it == table.end() ? nullptr : it->second;
+}
+
+bool findConstant(std::string_view name, Value& out) {
+    if (name.size() < 3 || name[0] != 'v' || name[1] != 'b') return false;
+    struct Num { const char* n; int32_t v; };
+    static const Num nums[] = {
+        {"vbempty", 0}, {"vbnull", 1}, {"vbinteger", 2}, {"vblong", 3}, {"vbsingle", 4},
+        {"vbdouble", 5}, {"vbcurrency", 6}, {"vbdate", 7}, {"vbstring", 8}, {"vbobject", 9},
+        {"vberror", 10}, {"vbboolean", 11}, {"vbvariant", 12}, {"vbdataobject", 13},
+        {"vbdecimal", 14}, {"vbbyte", 17}, {"vbarray", 8192}, {"vbbinarycompare", 0},
+        {"vbtextcompare", 1}, {"vbdatabasecompare", 2}, {"vbusedefault", -2}, {"vbtrue", -1},
+        {"vbfalse", 0}, {"vbsunday", 1}, {"vbmonday", 2}, {"vbtuesday", 3}, {"vbwednesday", 4},
+        {"vbthursday", 5}, {"vbfriday", 6}, {"vbsaturday", 7}, {"vbusesystemdayofweek", 0},
+        {"vbusesystem", 0}, {"vbfirstjan1", 1}, {"vbfirstfourdays", 2}, {"vbfirstfullweek", 3},
+        {"vbgeneraldate", 0}, {"vblongdate", 1}, {"vbshortdate", 2}, {"vblongtime", 3},
+        {"vbshorttime", 4}, {"vbobjecterror", static_cast<int32_t>(0x80040000)}, {"vbokonly", 0},
+        {"vbokcancel", 1}, {"vbabortretryignore", 2}, {"vbyesnocancel", 3}, {"vbyesno", 4},
+        {"vbretrycancel", 5}, {"vbcritical", 16}, {"vbquestion", 32}, {"vbexclamation", 48},
+        {"vbinformation", 64}, {"vbdefaultbutton1", 0}, {"vbdefaultbutton2", 256},
+        {"vbdefaultbutton3", 512}, {"vbdefaultbutton4", 768}, {"vbapplicationmodal", 0},
+        {"vbsystemmodal", 4096}, {"vbok", 1}, {"vbcancel", 2}, {"vbabort", 3}, {"vbretry", 4},
+        {"vbignore", 5}, {"vbyes", 6}, {"vbno", 7}, {"vbblack", 0}, {"vbred", 0xFF},
+        {"vbgreen", 0xFF00}, {"vbyellow", 0xFFFF}, {"vbblue", 0xFF0000}, {"vbmagenta", 0xFF00FF},
+        {"vbcyan", 0xFFFF00}, {"vbwhite", 0xFFFFFF},
+    };
+    struct Str { const char* n; const char* v; size_t len; };
+    static const Str strs[] = {
+        {"vbcrlf", "\r\n", 2}, {"vbnewline", "\r\n", 2}, {"vbcr", "\r", 1}, {"vblf", "\n", 1},
+        {"vbtab", "\t", 1}, {"vbnullstring", "", 0}, {"vbnullchar", "\0", 1}, {"vbformfeed", "\f", 1},
+        {"vbverticaltab", "\v", 1}, {"vbback", "\b", 1},
+    };
+    // Index: >= 0 a number, < 0 a text (-1 - position).
+    static const std::unordered_map<std::string_view, int> table = [] {
+        std::unordered_map<std::string_view, int> m;
+        for (size_t i = 0; i < sizeof nums / sizeof nums[0]; ++i) m.emplace(nums[i].n, static_cast<int>(i));
+        for (size_t i = 0; i < sizeof strs / sizeof strs[0]; ++i) m.emplace(strs[i].n, -1 - static_cast<int>(i));
+        return m;
+    }();
+    auto it = table.find(name);
+    if (it == table.end()) return false;
+    if (it->second < 0) {
+        const Str& s = strs[-1 - it->second];
+        out = Value::str(std::string(s.v, s.len));
+        return true;
+    }
+    const Num& x = nums[it->second];
+    if (x.v >= -32768 && x.v <= 32767 && std::strcmp(x.n, "vbobjecterror") != 0) out = Value::integer(x.v);
+    else out = Value::lng(x.v);
+    return true;
+}
+
+}  // namespace qvs

@@ -1,0 +1,40 @@
+// Running a script: the entry points the program and the standalone host share.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qvs {
+
+struct RunOptions {
+    std::string runFolder;          // every FileSystemObject path resolves here; may not leave it
+    double timeoutSeconds = 60;     // 0 = unbounded; hitting it is a runtime error
+    const std::atomic<bool>* cancel = nullptr;  // checked in loops and calls
+    std::function<void(const std::string&)> echo;  // WScript.Echo, one line; default: stdout
+    std::vector<std::string> arguments;  // WScript.Arguments
+    uint64_t maxSteps = 0;               // statements, loop turns and calls; 0 = unbounded
+    int maxCallDepth = 1000;             // deeper recursion is "Out of stack space"
+    size_t maxStackBytes = size_t(4) << 20;    // native stack the evaluator may use, likewise
+    size_t maxStringLength = size_t(1) << 28;  // longer is "Out of string space"
+    size_t maxArrayElements = size_t(1) << 24; // more is "Out of memory"
+};
+
+enum class ErrorKind { None, Compile, Runtime, Timeout, Cancelled, StepLimit };
+
+struct RunResult {
+    int exitCode = 0;           // 0 ran to the end (or WScript.Quit 0); non-zero otherwise
+    std::string error;          // one line, e.g. "str_scr.vbs(4, 12) Runtime error: Division by zero"
+    ErrorKind kind = ErrorKind::None;
+    int errorNumber = 0;        // the language's error number (compile errors: 1001 and up)
+    int line = 0;               // 1-based position of the fault
+    int column = 0;
+    std::string description;    // the error text without the position
+};
+
+RunResult runFile(const std::string& path, const RunOptions& opt);   // script name = file name; "\" separates too
+RunResult runSource(const std::string& source, const std::string& scriptName, const RunOptions& opt);
+
+}  // namespace qvs

@@ -1,0 +1,1010 @@
+#include "parser.h"
+
+#include <algorithm>
+
+namespace qvs {
+
+namespace {
+
+constexpr int kMaxDepth = 200;       // nesting of expressions and blocks; deeper is "too complex"
+constexpr int kMaxTreeHeight = 2000;  // height of one expression tree (long operator chains)
+
+class Parser {
+public:
+    explicit Parser(std::vector<Token> toks) : t_(std::move(toks)) {}
+
+    ExprP runExpression() {
+        prog_ = std::make_unique<Program>();
+        ExprP e = parseExpr();
+        skipSeparators();
+        if (!is(Tk::Eof)) fail(1025, "Expected end of statement");
+        return e;
+    }
+
+    std::unique_ptr<Program> run() {
+        prog_ = std::make_unique<Program>();
+        skipSeparators();
+        if (isKw(Kw::Option)) {
+            next();
+            if (!isKw(Kw::Explicit)) fail(1002, "Expected 'Explicit'");
+            next();
+            prog_->optionExplicit = true;
+            endOfStatement();
+        }
+        parseBlock(prog_->main);
+        if (cur().type != Tk::Eof) {
+            const Token& k = cur();
+            if (k.kw == Kw::End && peek(1).type == Tk::Ident && peek(1).kw != Kw::None)
+                fail(1002, std::string("Unexpected 'End ") + keywordText(peek(1).kw) + "'");
+            fail(1024, "Expected statement");
+        }
+        return std::move(prog_);
+    }
+
+private:
+    std::vector<Token> t_;
+    size_t p_ = 0;
+    std::unique_ptr<Program> prog_;
+    Function* fn_ = nullptr;
+    int doDepth_ = 0;
+    int forDepth_ = 0;
+    int depth_ = 0;
+    int blockDepth_ = 0;
+
+    struct DepthGuard {
+        Parser& p;
+        explicit DepthGuard(Parser& ps) : p(ps) {
+            if (++p.depth_ > kMaxDepth) p.fail(1026, "Expression too complex");
+        }
+        ~DepthGuard() { --p.depth_; }
+    };
+
+    const Token& cur() const { return t_[p_]; }
+    const Token& peek(size_t k) const { return t_[std::min(p_ + k, t_.size() - 1)]; }
+    void next() { if (p_ + 1 < t_.size()) ++p_; }
+    bool is(Tk k) const { return cur().type == k; }
+    bool isKw(Kw k) const { return cur().type == Tk::Ident && cur().kw == k; }
+    bool atEos() const { return is(Tk::Newline) || is(Tk::Colon) || is(Tk::Eof); }
+
+    [[noreturn]] void fail(int number, const std::string& msg) const { failAt(number, msg, cur()); }
+    [[noreturn]] void failAt(int number, const std::string& msg, const Token& at) const {
+        std::string m = msg;
+        if (at.type != Tk::Eof && at.type != Tk::Newline) m += " (found " + describeToken(at) + ")";
+        throw CompileError{number, m, at.line, at.col};
+    }
+
+    void expect(Tk k, int number, const char* msg) {
+        if (!is(k)) fail(number, msg);
+        next();
+    }
+    void expectKw(Kw k, int number, const char* msg) {
+        if (!isKw(k)) fail(number, msg);
+        next();
+    }
+    void endOfStatement() {
+        if (is(Tk::Colon) || is(Tk::Newline)) { next(); return; }
+        if (is(Tk::Eof)) return;
+        fail(1025, "Expected end of statement");
+    }
+    void skipSeparators() {
+        while (is(Tk::Newline) || is(Tk::Colon)) next();
+    }
+
+    // A name usable for a variable, parameter or procedure.
+    bool isNameToken(const Token& k) const {
+        return k.type == Tk::Ident && (k.kw == Kw::None || isSoftKeyword(k.kw));
+    }
+    const Token& expectName() {
+        if (!isNameToken(cur())) fail(1010, "Expected identifier");
+        const Token& k = cur();
+        next();
+        return k;
+    }
+
+    ExprP makeExpr(EK kind, const Token& at) {
+        auto e = std::make_unique<Expr>();
+        e->kind = kind;
+        e->line = at.line;
+        e->col = at.col;
+        return e;
+    }
+    ExprP nameExpr(const Token& k) {
+        auto e = makeExpr(EK::Name, k);
+        e->name = k.lower;
+        e->display = std::string(k.text);
+        return e;
+    }
+
+    bool atBlockEnd() const {
+        if (cur().type != Tk::Ident) return false;
+        switch (cur().kw) {
+        case Kw::End: case Kw::Else: case Kw::ElseIf: case Kw::Case: case Kw::Loop:
+        case Kw::Next: case Kw::Wend:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void parseBlock(Block& out) {
+        for (;;) {
+            skipSeparators();
+            if (is(Tk::Eof) || atBlockEnd()) return;
+            parseStatement(out);
+            endOfStatement();
+        }
+    }
+
+    // Statements after "Then" / "Else" on the same line.
+    void parseInline(Block& out, bool stopAtElse) {
+        for (;;) {
+            if (is(Tk::Newline) || is(Tk::Eof)) return;
+            if (stopAtElse && isKw(Kw::Else)) return;
+            if (is(Tk::Colon)) { next(); continue; }
+            parseStatement(out);
+            if (!(is(Tk::Colon) || is(Tk::Newline) || is(Tk::Eof) || (stopAtElse && isKw(Kw::Else))))
+                fail(1025, "Expected end of statement");
+        }
+    }
+
+    [[noreturn]] void unclosed(const char* closer, const char* opener, int line) {
+        fail(1022, std::string("'") + closer + "' expected (to close '" + opener + "' at line " + std::to_string(line) + ")");
+    }
+
+    void parseStatement(Block& out) {
+        DepthGuard g(*this);
+        const Token& k = cur();
+        if (k.type == Tk::Dot) { parseAssignOrCall(out, false); return; }
+        if (k.type != Tk::Ident) fail(1024, "Expected statement");
+        switch (k.kw) {
+        case Kw::Dim: next(); parseDim(out, k); return;
+        case Kw::Public: case Kw::Private: {
+            next();
+            if (isKw(Kw::Function) || isKw(Kw::Sub) || isKw(Kw::Property)) { parseProcedure(nullptr, true, false); return; }
+            if (isKw(Kw::Const)) { next(); parseConst(out, k); return; }
+            if (isKw(Kw::Default)) fail(1002, "Syntax error");
+            parseDim(out, k);
+            return;
+        }
+        case Kw::Const: next(); parseConst(out, k); return;
+        case Kw::ReDim: parseReDim(out); return;
+        case Kw::If: parseIf(out); return;
+        case Kw::Select: parseSelect(out); return;
+        case Kw::For: parseFor(out); return;
+        case Kw::Do: parseDo(out); return;
+        case Kw::While: parseWhile(out); return;
+        case Kw::Exit: parseExit(out); return;
+        case Kw::Function: case Kw::Sub: parseProcedure(nullptr, true, false); return;
+        case Kw::Property:
+            // "Property Get" and friends belong in a class; elsewhere Property is a plain name.
+            if (peek(1).kw == Kw::Get || peek(1).kw == Kw::Let || peek(1).kw == Kw::Set) fail(1002, "Syntax error");
+            parseAssignOrCall(out, false);
+            return;
+        case Kw::Me: parseAssignOrCall(out, false); return;
+        case Kw::Call: {
+            next();
+            parseAssignOrCall(out, true);
+            return;
+        }
+        case Kw::Set: {
+            next();
+            auto s = std::make_unique<AssignStmt>();
+            s->line = k.line; s->col = k.col;
+            s->isSet = true;
+            s->target = parseTarget();
+            expect(Tk::Eq, 1011, "Expected '='");
+            s->value = parseExpr();
+            out.push_back(std::move(s));
+            return;
+        }
+        case Kw::Let: next(); parseAssignOrCall(out, false); return;
+        case Kw::On: parseOnError(out); return;
+        case Kw::Option: fail(1002, "'Option Explicit' must come before any other statement");
+        case Kw::Erase: {
+            next();
+            auto s = std::make_unique<EraseStmt>();
+            s->line = k.line; s->col = k.col;
+            s->var = nameExpr(expectName());
+            out.push_back(std::move(s));
+            return;
+        }
+        case Kw::With: parseWith(out); return;
+        case Kw::Stop: next(); return;
+        case Kw::Class: parseClass(); return;
+        default:
+            if (isNameToken(k)) { parseAssignOrCall(out, false); return; }
+            fail(1024, "Expected statement");
+        }
+    }
+
+    // Target of Set / Let: a name or member chain, without space-separated arguments.
+    ExprP parseTarget() {
+        return parseChain(nullptr, SIZE_MAX);
+    }
+
+    void parseAssignOrCall(Block& out, bool explicitCall) {
+        const Token& first = cur();
+        size_t start = p_;
+        size_t lastParen = SIZE_MAX;
+        ExprP lhs = parseChain(&lastParen, SIZE_MAX);
+        if (!explicitCall && is(Tk::Eq)) {
+            next();
+            auto s = std::make_unique<AssignStmt>();
+            s->line = first.line; s->col = first.col;
+            s->target = std::move(lhs);
+            s->value = parseExpr();
+            out.push_back(std::move(s));
+            return;
+        }
+        bool eos = atEos() || isKw(Kw::Else);
+        if (!eos) {
+            if (explicitCall) fail(1025, "Expected end of statement");
+            // "f (a) + 1, b": the parenthesis started the first argument, not an argument list.
+            if (lastParen != SIZE_MAX) {
+                p_ = start;
+                lhs = parseChain(nullptr, lastParen);
+            }
+            if (lhs->hasArgs && lastParen == SIZE_MAX) fail(1025, "Expected end of statement");
+            lhs->hasArgs = true;
+            for (;;) {
+                if (is(Tk::Comma)) {
+                    lhs->args.push_back(makeExpr(EK::Missing, cur()));
+                } else {
+                    lhs->args.push_back(parseExpr());
+                }
+                if (!is(Tk::Comma)) break;
+                next();
+                if (atEos()) lhs->args.push_back(makeExpr(EK::Missing, cur()));
+            }
+            for (const auto& a : lhs->args) lhs->depth = static_cast<uint16_t>(std::max<int>(lhs->depth, a->depth + 1));
+        } else if (!explicitCall && lhs->hasArgs && (lhs->kind == EK::Name || lhs->kind == EK::Member)) {
+            if (lhs->args.size() > 1)
+                throw CompileError{1044, "Cannot use parentheses when calling a Sub", lhs->line, lhs->col};
+            if (lhs->args.size() == 1) lhs->args[0]->parens = true;
+        }
+        if (lhs->kind != EK::Name && lhs->kind != EK::Member && lhs->kind != EK::Index)
+            fail(1024, "Expected statement");
+        auto s = std::make_unique<CallStmt>();
+        s->line = first.line; s->col = first.col;
+        s->call = std::move(lhs);
+        out.push_back(std::move(s));
+    }
+
+    ExprP parseWithMember() {
+        const Token& dot = cur();
+        next();
+        if (cur().type != Tk::Ident) fail(1010, "Expected identifier");
+        auto e = makeExpr(EK::Member, dot);
+        e->name = cur().lower;
+        e->display = std::string(cur().text);
+        next();
+        return e;
+    }
+
+    // A name or With-member followed by member accesses and argument lists; stops before
+    // the token at position stop. lastParen receives the position of a trailing "(".
+    ExprP parseChain(size_t* lastParen, size_t stop) {
+        ExprP e;
+        if (is(Tk::Dot)) e = parseWithMember();
+        else if (isKw(Kw::Me)) { e = makeExpr(EK::Me, cur()); e->display = "Me"; next(); }
+        else e = nameExpr(expectName());
+        return parsePostfix(std::move(e), stop, lastParen);
+    }
+
+    ExprP parsePostfix(ExprP e, size_t stop, size_t* lastParen = nullptr) {
+        for (;;) {
+            if (p_ >= stop) return e;
+            if (is(Tk::LParen)) {
+                if (lastParen) *lastParen = p_;
+                const Token& lp = cur();
+                next();
+                std::vector<ExprP> args = parseArgs();
+                expect(Tk::RParen, 1006, "Expected ')'");
+                int h = e->depth;
+                for (const auto& a : args) h = std::max<int>(h, a->depth);
+                if (h + 1 > kMaxTreeHeight) fail(1026, "Expression too complex");
+                if ((e->kind == EK::Name || e->kind == EK::Member) && !e->hasArgs) {
+                    e->hasArgs = true;
+                    e->args = std::move(args);
+                    e->depth = static_cast<uint16_t>(h + 1);
+                } else {
+                    auto ix = makeExpr(EK::Index, lp);
+                    ix->depth = static_cast<uint16_t>(h + 1);
+                    if (ix->depth > kMaxTreeHeight) fail(1026, "Expression too complex");
+                    ix->a = std::move(e);
+                    ix->hasArgs = true;
+                    ix->args = std::move(args);
+                    e = std::move(ix);
+                }
+                continue;
+            }
+            if (is(Tk::Dot) && !cur().spaceBefore) {
+                if (lastParen) *lastParen = SIZE_MAX;
+                const Token& dot = cur();
+                next();
+                if (cur().type != Tk::Ident) fail(1010, "Expected identifier");
+                auto m = makeExpr(EK::Member, dot);
+                m->depth = static_cast<uint16_t>(e->depth + 1);
+                if (m->depth > kMaxTreeHeight) fail(1026, "Expression too complex");
+                m->a = std::move(e);
+                m->name = cur().lower;
+                m->display = std::string(cur().text);
+                next();
+                e = std::move(m);
+                continue;
+            }
+            return e;
+        }
+    }
+
+    std::vector<ExprP> parseArgs() {
+        std::vector<ExprP> args;
+        if (is(Tk::RParen)) return args;
+        for (;;) {
+            if (is(Tk::Comma) || is(Tk::RParen)) args.push_back(makeExpr(EK::Missing, cur()));
+            else args.push_back(parseExpr());
+            if (!is(Tk::Comma)) break;
+            next();
+            if (is(Tk::RParen)) args.push_back(makeExpr(EK::Missing, cur()));
+        }
+        return args;
+    }
+
+    // ----- expressions, lowest precedence first
+
+    ExprP binary(Op op, ExprP l, ExprP r, const Token& at) {
+        auto e = makeExpr(EK::Binary, at);
+        e->op = op;
+        e->depth = static_cast<uint16_t>(std::max(l->depth, r->depth) + 1);
+        if (e->depth > kMaxTreeHeight) fail(1026, "Expression too complex");
+        e->a = std::move(l);
+        e->b = std::move(r);
+        return e;
+    }
+
+    ExprP parseExpr() {
+        DepthGuard g(*this);
+        return parseImp();
+    }
+    ExprP parseImp() {
+        ExprP l = parseEqv();
+        while (isKw(Kw::Imp)) { const Token& k = cur(); next(); l = binary(Op::Imp, std::move(l), parseEqv(), k); }
+        return l;
+    }
+    ExprP parseEqv() {
+        ExprP l = parseXor();
+        while (isKw(Kw::Eqv)) { const Token& k = cur(); next(); l = binary(Op::Eqv, std::move(l), parseXor(), k); }
+        return l;
+    }
+    ExprP parseXor() {
+        ExprP l = parseOr();
+        while (isKw(Kw::Xor)) { const Token& k = cur(); next(); l = binary(Op::Xor, std::move(l), parseOr(), k); }
+        return l;
+    }
+    ExprP parseOr() {
+        ExprP l = parseAnd();
+        while (isKw(Kw::Or)) { const Token& k = cur(); next(); l = binary(Op::Or, std::move(l), parseAnd(), k); }
+        return l;
+    }
+    ExprP parseAnd() {
+        ExprP l = parseNot();
+        while (isKw(Kw::And)) { const Token& k = cur(); next(); l = binary(Op::And, std::move(l), parseNot(), k); }
+        return l;
+    }
+    ExprP parseNot() {
+        if (isKw(Kw::Not)) {
+            DepthGuard g(*this);
+            const Token& k = cur();
+            next();
+            auto e = makeExpr(EK::Unary, k);
+            e->op = Op::Not;
+            e->a = parseNot();
+            e->depth = static_cast<uint16_t>(e->a->depth + 1);
+            return e;
+        }
+        return parseCompare();
+    }
+    ExprP parseCompare() {
+        ExprP l = parseConcat();
+        for (;;) {
+            Op op;
+            switch (cur().type) {
+            case Tk::Eq: op = Op::Eq; break;
+            case Tk::Ne: op = Op::Ne; break;
+            case Tk::Lt: op = Op::Lt; break;
+            case Tk::Gt: op = Op::Gt; break;
+            case Tk::Le: op = Op::Le; break;
+            case Tk::Ge: op = Op::Ge; break;
+            default:
+                if (isKw(Kw::Is)) { op = Op::Is; break; }
+                return l;
+            }
+            const Token& k = cur();
+            next();
+            l = binary(op, std::move(l), parseConcat(), k);
+        }
+    }
+    ExprP parseConcat() {
+        ExprP l = parseAdd();
+        while (is(Tk::Amp)) { const Token& k = cur(); next(); l = binary(Op::Concat, std::move(l), parseAdd(), k); }
+        return l;
+    }
+    ExprP parseAdd() {
+        ExprP l = parseMod();
+        while (is(Tk::Plus) || is(Tk::Minus)) {
+            const Token& k = cur();
+            Op op = is(Tk::Plus) ? Op::Add : Op::Sub;
+            next();
+            l = binary(op, std::move(l), parseMod(), k);
+        }
+        return l;
+    }
+    ExprP parseMod() {
+        ExprP l = parseIntDiv();
+        while (isKw(Kw::Mod)) { const Token& k = cur(); next(); l = binary(Op::Mod, std::move(l), parseIntDiv(), k); }
+        return l;
+    }
+    ExprP parseIntDiv() {
+        ExprP l = parseMul();
+        while (is(Tk::Backslash)) { const Token& k = cur(); next(); l = binary(Op::IntDiv, std::move(l), parseMul(), k); }
+        return l;
+    }
+    ExprP parseMul() {
+        ExprP l = parseUnary();
+        while (is(Tk::Star) || is(Tk::Slash)) {
+            const Token& k = cur();
+            Op op = is(Tk::Star) ? Op::Mul : Op::Div;
+            next();
+            l = binary(op, std::move(l), parseUnary(), k);
+        }
+        return l;
+    }
+    ExprP unaryOf(Op op, ExprP operand, const Token& k) {
+        if (operand->kind == EK::Literal && op == Op::Neg && operand->lit.isNumericType() &&
+            operand->lit.type() != VT::Empty) {
+            operand->lit = opNeg(operand->lit);
+            operand->line = k.line;
+            operand->col = k.col;
+            return operand;
+        }
+        if (op == Op::Plus && operand->kind == EK::Literal) return operand;
+        auto e = makeExpr(EK::Unary, k);
+        e->op = op;
+        e->depth = static_cast<uint16_t>(operand->depth + 1);
+        e->a = std::move(operand);
+        return e;
+    }
+    ExprP parseUnary() {
+        if (is(Tk::Minus) || is(Tk::Plus)) {
+            DepthGuard g(*this);
+            const Token& k = cur();
+            Op op = is(Tk::Minus) ? Op::Neg : Op::Plus;
+            next();
+            return unaryOf(op, parseUnary(), k);
+        }
+        return parsePow();
+    }
+    ExprP parsePowOperand() {
+        if (is(Tk::Minus) || is(Tk::Plus)) {
+            DepthGuard g(*this);
+            const Token& k = cur();
+            Op op = is(Tk::Minus) ? Op::Neg : Op::Plus;
+            next();
+            return unaryOf(op, parsePowOperand(), k);
+        }
+        return parsePrimary();
+    }
+    ExprP parsePow() {
+        ExprP l = parsePrimary();
+        while (is(Tk::Caret)) { const Token& k = cur(); next(); l = binary(Op::Pow, std::move(l), parsePowOperand(), k); }
+        return l;
+    }
+
+    ExprP literal(const Token& k, Value v) {
+        auto e = makeExpr(EK::Literal, k);
+        e->lit = std::move(v);
+        e->hard = true;
+        return e;
+    }
+
+    ExprP parsePrimary() {
+        DepthGuard g(*this);
+        const Token& k = cur();
+        switch (k.type) {
+        case Tk::Number: case Tk::Date: next(); return literal(k, k.value);
+        case Tk::String: next(); return literal(k, Value::str(k.lower));
+        case Tk::LParen: {
+            next();
+            ExprP e = parseExpr();
+            expect(Tk::RParen, 1006, "Expected ')'");
+            e->parens = true;
+            return e;
+        }
+        case Tk::Dot: return parsePostfix(parseWithMember(), SIZE_MAX);
+        case Tk::Ident:
+            switch (k.kw) {
+            case Kw::True: next(); return literal(k, Value::boolean(true));
+            case Kw::False: next(); return literal(k, Value::boolean(false));
+            case Kw::Empty: next(); return literal(k, Value());
+            case Kw::Null: next(); return literal(k, Value::null());
+            case Kw::Nothing: next(); return literal(k, Value::nothing());
+            case Kw::New: {
+                next();
+                const Token& n = expectName();
+                auto e = makeExpr(EK::New, k);
+                e->name = n.lower;
+                e->display = std::string(n.text);
+                return e;
+            }
+            case Kw::Me: {
+                next();
+                auto e = makeExpr(EK::Me, k);
+                e->display = "Me";
+                return parsePostfix(std::move(e), SIZE_MAX);
+            }
+            default:
+                if (isNameToken(k)) {
+                    next();
+                    return parsePostfix(nameExpr(k), SIZE_MAX);
+                }
+                fail(1015, "Expected expression");
+            }
+        default:
+            fail(1015, "Expected expression");
+        }
+    }
+
+    // ----- declarations
+
+    int32_t parseBound() {
+        bool neg = false;
+        if (is(Tk::Minus)) { neg = true; next(); }
+        if (!is(Tk::Number)) fail(1027, "Expected integer constant");
+        double d = conv::toDouble(cur().value);
+        if (neg) d = -d;
+        if (d < 0 || d > 2147483646.0) fail(1027, "Expected integer constant");
+        next();
+        return static_cast<int32_t>(conv::roundHalfEven(d));
+    }
+
+    void parseDim(Block& out, const Token& k) {
+        auto s = std::make_unique<DimStmt>();
+        s->line = k.line; s->col = k.col;
+        for (;;) {
+            DimStmt::Item item;
+            item.var = nameExpr(expectName());
+            if (is(Tk::LParen)) {
+                next();
+                item.isArray = true;
+                if (!is(Tk::RParen)) {
+                    for (;;) {
+                        item.bounds.push_back(parseBound());
+                        if (!is(Tk::Comma)) break;
+                        next();
+                    }
+                    if (item.bounds.size() > 60) fail(1002, "Syntax error");
+                }
+                expect(Tk::RParen, 1006, "Expected ')'");
+            }
+            s->items.push_back(std::move(item));
+            if (!is(Tk::Comma)) break;
+            next();
+        }
+        out.push_back(std::move(s));
+    }
+
+    void parseConst(Block& out, const Token& k) {
+        (void)out;
+        (void)k;
+        for (;;) {
+            const Token& nameTok = expectName();
+            expect(Tk::Eq, 1011, "Expected '='");
+            ExprP v = parseExpr();
+            if (v->kind != EK::Literal) throw CompileError{1045, "Expected literal constant", v->line, v->col};
+            ConstDecl d{nameTok.lower, std::string(nameTok.text), nameTok.line, nameTok.col, v->lit};
+            (fn_ ? fn_->consts : prog_->consts).push_back(std::move(d));
+            if (!is(Tk::Comma)) break;
+            next();
+        }
+    }
+
+    void parseReDim(Block& out) {
+        const Token& k = cur();
+        next();
+        auto s = std::make_unique<ReDimStmt>();
+        s->line = k.line; s->col = k.col;
+        if (isKw(Kw::Preserve)) { s->preserve = true; next(); }
+        for (;;) {
+            ReDimStmt::Item item;
+            item.var = nameExpr(expectName());
+            expect(Tk::LParen, 1005, "Expected '('");
+            for (;;) {
+                item.bounds.push_back(parseExpr());
+                if (!is(Tk::Comma)) break;
+                next();
+            }
+            if (item.bounds.size() > 60) fail(1002, "Syntax error");
+            expect(Tk::RParen, 1006, "Expected ')'");
+            s->items.push_back(std::move(item));
+            if (!is(Tk::Comma)) break;
+            next();
+        }
+        out.push_back(std::move(s));
+    }
+
+    // ----- control flow
+
+    void parseIf(Block& out) {
+        const Token& k = cur();
+        next();
+        auto s = std::make_unique<IfStmt>();
+        s->line = k.line; s->col = k.col;
+        s->conds.push_back(parseExpr());
+        expectKw(Kw::Then, 1017, "Expected 'Then'");
+        s->blocks.emplace_back();
+        if (!(is(Tk::Newline) || is(Tk::Eof))) {
+            // Single-line form: If c Then a : b Else c : d
+            parseInline(s->blocks.back(), true);
+            if (isKw(Kw::Else)) {
+                next();
+                parseInline(s->elseBlock, false);
+            }
+            out.push_back(std::move(s));
+            return;
+        }
+        ++blockDepth_;
+        parseBlock(s->blocks.back());
+        for (;;) {
+            if (isKw(Kw::ElseIf)) {
+                next();
+                s->conds.push_back(parseExpr());
+                expectKw(Kw::Then, 1017, "Expected 'Then'");
+                s->blocks.emplace_back();
+                parseBlock(s->blocks.back());
+                continue;
+            }
+            if (isKw(Kw::Else)) {
+                next();
+                parseBlock(s->elseBlock);
+                if (isKw(Kw::ElseIf) || isKw(Kw::Else)) unclosed("End If", "If", k.line);
+            }
+            break;
+        }
+        if (!(isKw(Kw::End) && peek(1).kw == Kw::If)) unclosed("End If", "If", k.line);
+        next();
+        next();
+        --blockDepth_;
+        out.push_back(std::move(s));
+    }
+
+    void parseSelect(Block& out) {
+        const Token& k = cur();
+        next();
+        expectKw(Kw::Case, 1012, "Expected 'Case'");
+        auto s = std::make_unique<SelectStmt>();
+        s->line = k.line; s->col = k.col;
+        s->test = parseExpr();
+        endOfStatement();
+        skipSeparators();
+        ++blockDepth_;
+        while (isKw(Kw::Case)) {
+            next();
+            if (isKw(Kw::Else)) {
+                next();
+                if (s->hasElse) fail(1002, "Syntax error");
+                s->hasElse = true;
+                if (is(Tk::Colon)) next();
+                parseBlock(s->elseBlock);
+                continue;
+            }
+            if (s->hasElse) fail(1002, "'Case' after 'Case Else'");
+            SelectStmt::Case c;
+            for (;;) {
+                c.values.push_back(parseExpr());
+                if (!is(Tk::Comma)) break;
+                next();
+            }
+            if (!atEos()) fail(1025, "Expected end of statement");
+            parseBlock(c.body);
+            s->cases.push_back(std::move(c));
+        }
+        if (!(isKw(Kw::End) && peek(1).kw == Kw::Select)) unclosed("End Select", "Select", k.line);
+        next();
+        next();
+        --blockDepth_;
+        out.push_back(std::move(s));
+    }
+
+    void parseFor(Block& out) {
+        const Token& k = cur();
+        next();
+        ++blockDepth_;
+        ++forDepth_;
+        if (isKw(Kw::Each)) {
+            next();
+            auto s = std::make_unique<ForEachStmt>();
+            s->line = k.line; s->col = k.col;
+            s->var = nameExpr(expectName());
+            expectKw(Kw::In, 1019, "Expected 'In'");
+            s->coll = parseExpr();
+            endOfStatement();
+            parseBlock(s->body);
+            closeNext(k);
+            out.push_back(std::move(s));
+        } else {
+            auto s = std::make_unique<ForStmt>();
+            s->line = k.line; s->col = k.col;
+            s->var = nameExpr(expectName());
+            expect(Tk::Eq, 1011, "Expected '='");
+            s->from = parseExpr();
+            expectKw(Kw::To, 1013, "Expected 'To'");
+            s->to = parseExpr();
+            if (isKw(Kw::Step)) {
+                next();
+                s->step = parseExpr();
+            }
+            endOfStatement();
+            parseBlock(s->body);
+            closeNext(k);
+            out.push_back(std::move(s));
+        }
+        --forDepth_;
+        --blockDepth_;
+    }
+    void closeNext(const Token& k) {
+        if (!isKw(Kw::Next)) unclosed("Next", "For", k.line);
+        next();
+        // The language takes no loop variable after Next.
+        if (!atEos() && !isKw(Kw::Else)) fail(1025, "Expected end of statement");
+    }
+
+    void parseDo(Block& out) {
+        const Token& k = cur();
+        next();
+        auto s = std::make_unique<DoStmt>();
+        s->line = k.line; s->col = k.col;
+        if (isKw(Kw::While) || isKw(Kw::Until)) {
+            s->until = isKw(Kw::Until);
+            next();
+            s->cond = parseExpr();
+        }
+        endOfStatement();
+        ++blockDepth_;
+        ++doDepth_;
+        parseBlock(s->body);
+        if (!isKw(Kw::Loop)) unclosed("Loop", "Do", k.line);
+        next();
+        if (isKw(Kw::While) || isKw(Kw::Until)) {
+            if (s->cond) fail(1025, "Expected end of statement");
+            s->until = isKw(Kw::Until);
+            s->preTest = false;
+            next();
+            s->cond = parseExpr();
+        }
+        --doDepth_;
+        --blockDepth_;
+        out.push_back(std::move(s));
+    }
+
+    void parseWhile(Block& out) {
+        const Token& k = cur();
+        next();
+        auto s = std::make_unique<DoStmt>();
+        s->line = k.line; s->col = k.col;
+        s->cond = parseExpr();
+        endOfStatement();
+        ++blockDepth_;
+        int savedDo = doDepth_;
+        doDepth_ = 0;  // Exit Do does not leave a While loop
+        parseBlock(s->body);
+        doDepth_ = savedDo;
+        if (!isKw(Kw::Wend)) unclosed("Wend", "While", k.line);
+        next();
+        --blockDepth_;
+        out.push_back(std::move(s));
+    }
+
+    void parseExit(Block& out) {
+        const Token& k = cur();
+        next();
+        auto s = std::make_unique<ExitStmt>();
+        s->line = k.line; s->col = k.col;
+        if (cur().type != Tk::Ident) fail(1002, "Syntax error");
+        Kw w = cur().kw;
+        bool ok = (w == Kw::Do && doDepth_ > 0) || (w == Kw::For && forDepth_ > 0) ||
+                  (w == Kw::Function && fn_ && fn_->kind == ProcKind::Function) ||
+                  (w == Kw::Sub && fn_ && fn_->kind == ProcKind::Sub) ||
+                  (w == Kw::Property && fn_ && fn_->kind != ProcKind::Function && fn_->kind != ProcKind::Sub);
+        if (w != Kw::Do && w != Kw::For && w != Kw::Function && w != Kw::Sub && w != Kw::Property)
+            fail(1002, "Syntax error");
+        if (!ok) fail(1039, "Invalid 'exit' statement");
+        s->what = w;
+        next();
+        out.push_back(std::move(s));
+    }
+
+    void parseOnError(Block& out) {
+        const Token& k = cur();
+        next();
+        expectKw(Kw::Error, 1002, "Syntax error");
+        auto s = std::make_unique<OnErrorStmt>();
+        s->line = k.line; s->col = k.col;
+        if (isKw(Kw::Resume)) {
+            next();
+            expectKw(Kw::Next, 1002, "Syntax error");
+            s->resumeNext = true;
+        } else if (isKw(Kw::GoTo)) {
+            next();
+            if (!(is(Tk::Number) && cur().value.type() == VT::Integer && cur().value.i() == 0))
+                fail(1002, "Syntax error");
+            next();
+        } else {
+            fail(1002, "Syntax error");
+        }
+        out.push_back(std::move(s));
+    }
+
+    void parseWith(Block& out) {
+        const Token& k = cur();
+        next();
+        auto s = std::make_unique<WithStmt>();
+        s->line = k.line; s->col = k.col;
+        s->obj = parseExpr();
+        endOfStatement();
+        ++blockDepth_;
+        parseBlock(s->body);
+        if (!(isKw(Kw::End) && peek(1).kw == Kw::With)) unclosed("End With", "With", k.line);
+        next();
+        next();
+        --blockDepth_;
+        out.push_back(std::move(s));
+    }
+
+    void parseProcedure(ClassDef* cls, bool isPublic, bool isDefault) {
+        const Token& k = cur();
+        ProcKind kind = k.kw == Kw::Sub ? ProcKind::Sub : ProcKind::Function;
+        const char* opener = k.kw == Kw::Sub ? "Sub" : "Function";
+        const char* closer = k.kw == Kw::Sub ? "End Sub" : "End Function";
+        Kw closeKw = k.kw;
+        if (fn_ || blockDepth_ > 0) fail(1002, "Syntax error");
+        next();
+        if (k.kw == Kw::Property) {
+            if (!cls) fail(1002, "Syntax error");
+            opener = "Property";
+            closer = "End Property";
+            if (isKw(Kw::Get)) kind = ProcKind::PropertyGet;
+            else if (isKw(Kw::Let)) kind = ProcKind::PropertyLet;
+            else if (isKw(Kw::Set)) kind = ProcKind::PropertySet;
+            else fail(1002, "Expected 'Get', 'Let' or 'Set'");
+            next();
+        }
+        const Token& nameTok = expectName();
+        auto f = std::make_unique<Function>();
+        f->name = nameTok.lower;
+        f->display = std::string(nameTok.text);
+        f->kind = kind;
+        f->isSub = kind != ProcKind::Function && kind != ProcKind::PropertyGet;
+        f->isPublic = isPublic;
+        f->isDefault = isDefault;
+        f->cls = cls;
+        f->line = k.line;
+        f->col = k.col;
+        if (is(Tk::LParen)) {
+            next();
+            if (!is(Tk::RParen)) {
+                for (;;) {
+                    Function::Param prm;
+                    if (isKw(Kw::ByVal)) { prm.byVal = true; next(); }
+                    else if (isKw(Kw::ByRef)) next();
+                    const Token& pn = expectName();
+                    prm.name = pn.lower;
+                    prm.display = std::string(pn.text);
+                    if (is(Tk::LParen)) {
+                        next();
+                        expect(Tk::RParen, 1006, "Expected ')'");
+                    }
+                    for (const auto& q : f->params)
+                        if (q.name == prm.name) throw CompileError{1041, "Name redefined: '" + std::string(pn.text) + "'", pn.line, pn.col};
+                    f->params.push_back(std::move(prm));
+                    if (!is(Tk::Comma)) break;
+                    next();
+                }
+            }
+            expect(Tk::RParen, 1006, "Expected ')'");
+        }
+        if ((kind == ProcKind::PropertyLet || kind == ProcKind::PropertySet) && f->params.empty())
+            fail(1002, "Syntax error");
+        endOfStatement();
+        fn_ = f.get();
+        int savedDo = doDepth_, savedFor = forDepth_;
+        doDepth_ = forDepth_ = 0;
+        parseBlock(f->body);
+        if (!(isKw(Kw::End) && peek(1).kw == closeKw)) unclosed(closer, opener, k.line);
+        next();
+        next();
+        doDepth_ = savedDo;
+        forDepth_ = savedFor;
+        fn_ = nullptr;
+        if (cls) cls->methods.push_back(std::move(f));
+        else prog_->functions.push_back(std::move(f));
+    }
+
+    void parseClass() {
+        const Token& k = cur();
+        if (fn_ || blockDepth_ > 0) fail(1002, "Syntax error");
+        next();
+        const Token& nameTok = expectName();
+        endOfStatement();
+        auto c = std::make_unique<ClassDef>();
+        c->name = nameTok.lower;
+        c->display = std::string(nameTok.text);
+        c->line = k.line;
+        c->col = k.col;
+        for (;;) {
+            skipSeparators();
+            if (isKw(Kw::End) && peek(1).kw == Kw::Class) break;
+            if (is(Tk::Eof)) unclosed("End Class", "Class", k.line);
+            bool isPublic = true, isDefault = false, modifier = false;
+            if (isKw(Kw::Public) || isKw(Kw::Private)) {
+                isPublic = isKw(Kw::Public);
+                modifier = true;
+                next();
+            }
+            if (isKw(Kw::Default)) {
+                if (!isPublic) fail(1002, "Syntax error");
+                isDefault = true;
+                next();
+            }
+            if (isKw(Kw::Sub) || isKw(Kw::Function) || isKw(Kw::Property)) {
+                parseProcedure(c.get(), isPublic, isDefault);
+            } else if (!isDefault && (isKw(Kw::Dim) || modifier)) {
+                if (isKw(Kw::Dim)) next();
+                for (;;) {
+                    const Token& fn = expectName();
+                    ClassDef::Field fd;
+                    fd.name = fn.lower;
+                    fd.display = std::string(fn.text);
+                    fd.isPublic = isPublic;
+                    fd.line = fn.line;
+                    fd.col = fn.col;
+                    if (is(Tk::LParen)) {
+                        next();
+                        fd.isArray = true;
+                        if (!is(Tk::RParen)) {
+                            for (;;) {
+                                fd.bounds.push_back(parseBound());
+                                if (!is(Tk::Comma)) break;
+                                next();
+                            }
+                        }
+                        expect(Tk::RParen, 1006, "Expected ')'");
+                    }
+                    c->fields.push_back(std::move(fd));
+                    if (!is(Tk::Comma)) break;
+                    next();
+                }
+            } else {
+                unclosed("End Class", "Class", k.line);
+            }
+            endOfStatement();
+        }
+        next();
+        next();
+        prog_->classes.push_back(std::move(c));
+    }
+
+};
+
+}  // namespace
+
+std::unique_ptr<Program> parseProgram(std::string_view source) {
+    Parser p(tokenize(source));
+    return p.run();
+}
+
+ExprP parseExpressionText(std::string_view source) {
+    Parser p(tokenize(source));
+    return p.runExpression();
+}
+
+}  // namespace qvs

@@ -1,0 +1,271 @@
+// The host contract: the composed script's tail writes the result file, failures write
+// none, runs are bounded, and qvscript reports like a console script host.
+#include "host.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("qvs_host_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // The tail the program appends to every procedure.
+    std::string tail() const {
+        return "Set objFSO=CreateObject(\"Scripting.FileSystemObject\")\r\n"
+               "outFile=\"" + dir.string() + "/str_scr.dat\"\r\n"
+               "Set objFile = objFSO.CreateTextFile(outFile,True)\r\n"
+               "objFile.Write EMRATE & vbCrLf\r\n"
+               "objFile.Close\r\n";
+    }
+    std::string readFile(const fs::path& p) const {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    qvs::RunResult run(const std::string& src, qvs::RunOptions opt = {}) {
+        opt.runFolder = dir.string();
+        if (!opt.echo) opt.echo = [this](const std::string& s) { echoed.push_back(s); };
+        return qvs::runSource(src, "str_scr.vbs", opt);
+    }
+
+    fs::path dir;
+    std::vector<std::string> echoed;
+};
+
+TEST_F(HostTest, TailWritesTheRateAsTheProgramReadsIt) {
+    struct Case { const char* proc; const char* line; };
+    const Case cases[] = {
+        {"EMRATE = 0.5", "0.5"},
+        {"EMRATE = 1 / 3", "0.333333333333333"},
+        {"EMRATE = 0.00001", "1E-05"},
+        {"EMRATE = 123456789012345678", "1.23456789012346E+17"},
+        {"EMRATE = 45.359237 * 1019 / 1020 * 0.85", "38.5175520862750"},
+        {"EMRATE = 2", "2"},
+        {"EMRATE = True", "True"},
+        {"EMRATE = Empty", ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir / "str_scr.dat");
+        qvs::RunResult r = run(std::string(c.proc) + "\r\n" + tail());
+        ASSERT_EQ(r.exitCode, 0) << c.proc << ": " << r.error;
+        std::string expected = c.line;
+        if (expected == "38.5175520862750") {
+            // The exact 15-digit text of this product, computed the same way here.
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.15g", 45.359237 * 1019 / 1020 * 0.85);
+            expected = buf;
+        }
+        EXPECT_EQ(readFile(dir / "str_scr.dat"), expected + "\r\n") << c.proc;
+    }
+}
+
+TEST_F(HostTest, ComposedTailWithWriteLineWritesBooleansAsNumbers) {
+    std::string src = "EMRATE = 3 > 2\r\nDim fso, MyFile\r\nSet fso = CreateObject(\"Scripting.FileSystemObject\")\r\n"
+                      "Set MyFile = fso.CreateTextFile(\"" + dir.string() + "\\str_scr.dat\", True)\r\n"
+                      "MyFile.WriteLine(EMRATE)\r\nMyFile.Close\r\n";
+    qvs::RunResult r = run(src);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_EQ(readFile(dir / "str_scr.dat"), "-1\r\n");
+}
+
+TEST_F(HostTest, FailuresWriteNoResultFile) {
+    const char* procs[] = {
+        "EMRATE = (1 + 2",             // compile error anywhere: nothing runs
+        "EMRATE = 1 / 0",              // runtime error before the tail
+        "Option Explicit\r\nEMRATE = 1",
+        "EMRATE = CInt(\"x\")",
+        "EMRATE = Null",               // the tail's Write of Null & vbCrLf is fine, WriteLine is not
+    };
+    for (const char* p : procs) {
+        fs::remove(dir / "str_scr.dat");
+        std::string src = std::string(p) + "\r\n";
+        if (std::string(p) == "EMRATE = Null")
+            src += "Set f = CreateObject(\"Scripting.FileSystemObject\").CreateTextFile(\"str_scr.dat\", True)\r\nf.WriteLine(EMRATE)\r\n";
+        else
+            src += tail();
+        qvs::RunResult r = run(src);
+        EXPECT_NE(r.exitCode, 0) << p;
+        EXPECT_FALSE(r.error.empty()) << p;
+        if (std::string(p) != "EMRATE = Null") EXPECT_FALSE(fs::exists(dir / "str_scr.dat")) << p;
+    }
+}
+
+TEST_F(HostTest, CompileErrorRunsNothing) {
+    qvs::RunResult r = run("WScript.Echo \"first\"\r\nx = 1\r\nIf x Then\r\n");
+    EXPECT_TRUE(echoed.empty());
+    EXPECT_EQ(r.kind, qvs::ErrorKind::Compile);
+    EXPECT_EQ(r.error, "str_scr.vbs(4, 1) Compilation error: 'End If' expected (to close 'If' at line 3)");
+}
+
+TEST_F(HostTest, RuntimeErrorNamesLineColumnAndText) {
+    qvs::RunResult r = run("x = 1\r\ny = 2\r\nz = 3\r\nEMRATE = x / (y - 2)\r\n");
+    EXPECT_EQ(r.kind, qvs::ErrorKind::Runtime);
+    EXPECT_EQ(r.errorNumber, 11);
+    EXPECT_EQ(r.line, 4);
+    EXPECT_EQ(r.error, "str_scr.vbs(4, 12) Runtime error: Division by zero");
+}
+
+TEST_F(HostTest, LineEndsMayBeCrLfLfOrCr) {
+    for (const char* nl : {"\r\n", "\n", "\r"}) {
+        echoed.clear();
+        std::string src = std::string("x = 1") + nl + "y = x + 1" + nl + "WScript.Echo y" + nl + "z = 1 / 0" + nl;
+        qvs::RunResult r = run(src);
+        EXPECT_EQ(echoed, std::vector<std::string>{"2"});
+        EXPECT_EQ(r.line, 4) << "line end " << static_cast<int>(nl[0]);
+    }
+}
+
+TEST_F(HostTest, EndlessLoopEndsAtTheTimeLimit) {
+    qvs::RunOptions opt;
+    opt.timeoutSeconds = 0.3;
+    auto t0 = std::chrono::steady_clock::now();
+    qvs::RunResult r = run("Do\r\n  x = x + 1\r\nLoop\r\n" + tail(), opt);
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(r.kind, qvs::ErrorKind::Timeout);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_LT(secs, 5.0);
+    EXPECT_FALSE(fs::exists(dir / "str_scr.dat"));
+}
+
+TEST_F(HostTest, ResumeNextDoesNotSwallowTheTimeLimit) {
+    qvs::RunOptions opt;
+    opt.timeoutSeconds = 0.2;
+    qvs::RunResult r = run("On Error Resume Next\r\nFunction F(n) : F = F(n) : End Function\r\nDo\r\nx = F(1)\r\nLoop\r\n", opt);
+    EXPECT_EQ(r.kind, qvs::ErrorKind::Timeout);
+}
+
+TEST_F(HostTest, CancelFlagStopsTheRun) {
+    std::atomic<bool> cancel{false};
+    qvs::RunOptions opt;
+    opt.timeoutSeconds = 0;
+    opt.cancel = &cancel;
+    std::thread t([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cancel = true;
+    });
+    qvs::RunResult r = run("Sub Spin() : Do : Loop : End Sub\r\nSpin\r\n", opt);
+    t.join();
+    EXPECT_EQ(r.kind, qvs::ErrorKind::Cancelled);
+    EXPECT_NE(r.exitCode, 0);
+}
+
+TEST_F(HostTest, QuitCodeIsTheExitCode) {
+    EXPECT_EQ(run("WScript.Quit 3\r\nx = 1 / 0\r\n").exitCode, 3);
+    qvs::RunResult r = run("WScript.Quit\r\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.error.empty());
+}
+
+TEST_F(HostTest, PathsOutsideTheRunFolderAreRefused) {
+    fs::path outside = dir.parent_path() / (dir.filename().string() + "_sibling.txt");
+    fs::create_directories(dir / "sub");
+    fs::create_symlink(dir.parent_path(), dir / "up");
+    const std::string targets[] = {
+        outside.string(), "../" + outside.filename().string(), "sub/../../x.txt",
+        "up/" + outside.filename().string(), "..\\x.txt", "D:\\x.txt"};
+    for (const std::string& t : targets) {
+        qvs::RunResult r = run("Set f = CreateObject(\"Scripting.FileSystemObject\").CreateTextFile(\"" + t + "\", True)\r\n");
+        EXPECT_EQ(r.errorNumber, 70) << t << ": " << r.error;
+        EXPECT_NE(r.error.find("Permission denied"), std::string::npos) << t;
+    }
+    EXPECT_FALSE(fs::exists(outside));
+    qvs::RunResult ok = run("Set f = CreateObject(\"Scripting.FileSystemObject\").CreateTextFile(\"sub\\in.txt\", True)\r\nf.Write 1\r\n");
+    EXPECT_EQ(ok.exitCode, 0) << ok.error;
+    EXPECT_EQ(readFile(dir / "sub" / "in.txt"), "1");
+}
+
+TEST_F(HostTest, RunFileUsesTheFileName) {
+    std::ofstream(dir / "proc.vbs", std::ios::binary) << "\xEF\xBB\xBFWScript.Echo WScript.ScriptName\r\nx = 1 / 0\r\n";
+    qvs::RunOptions opt;
+    opt.runFolder = dir.string();
+    opt.echo = [this](const std::string& s) { echoed.push_back(s); };
+    qvs::RunResult r = qvs::runFile((dir / "proc.vbs").string(), opt);
+    EXPECT_EQ(echoed, std::vector<std::string>{"proc.vbs"});
+    EXPECT_EQ(r.error, "proc.vbs(2, 7) Runtime error: Division by zero");
+    EXPECT_NE(qvs::runFile((dir / "missing.vbs").string(), opt).exitCode, 0);
+}
+
+// ----- the command-line host
+
+struct Cli {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+Cli runCli(const fs::path& dir, const std::string& args) {
+    fs::path out = dir / "cli.out", err = dir / "cli.err";
+    std::string cmd = "cd '" + dir.string() + "' && '" + QVSCRIPT_EXE + "' " + args + " > '" + out.string() +
+                      "' 2> '" + err.string() + "'";
+    int status = std::system(cmd.c_str());
+    Cli c;
+    c.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream o(out), e(err);
+    std::ostringstream so, se;
+    so << o.rdbuf();
+    se << e.rdbuf();
+    c.out = so.str();
+    c.err = se.str();
+    return c;
+}
+
+TEST_F(HostTest, CommandLineHostRunsTheComposedScript) {
+    std::ofstream(dir / "str_scr.vbs", std::ios::binary) << "' procedure\r\nEMRATE = 0.25 * 2\r\n" << tail();
+    // The command line as the program composes it: run folder, a backslash, the file name.
+    Cli c = runCli(dir, "//NoLogo '" + dir.string() + "\\str_scr.vbs'");
+    EXPECT_EQ(c.exitCode, 0) << c.err;
+    EXPECT_EQ(c.out, "");
+    EXPECT_EQ(c.err, "");
+    EXPECT_EQ(readFile(dir / "str_scr.dat"), "0.5\r\n");
+}
+
+TEST_F(HostTest, CommandLineHostReportsErrorsOnOneLine) {
+    std::ofstream(dir / "bad.vbs", std::ios::binary) << "WScript.Echo \"hi\"\r\nx = 1\r\ny = 0\r\nz = 7 + x / y\r\n";
+    Cli c = runCli(dir, "//NoLogo bad.vbs");
+    EXPECT_NE(c.exitCode, 0);
+    EXPECT_EQ(c.out, "hi\n");
+    EXPECT_EQ(c.err, "bad.vbs(4, 11) Runtime error: Division by zero\n");
+
+    std::ofstream(dir / "syntax.vbs", std::ios::binary) << "WScript.Echo \"hi\"\r\nIf x Then y = 1 Else\r\nz = (\r\n";
+    c = runCli(dir, "//nologo syntax.vbs");
+    EXPECT_NE(c.exitCode, 0);
+    EXPECT_EQ(c.out, "");
+    EXPECT_EQ(c.err, "syntax.vbs(3, 6) Compilation error: Expected expression\n");
+}
+
+TEST_F(HostTest, CommandLineHostTimeoutAndQuit) {
+    std::ofstream(dir / "loop.vbs") << "Do\nLoop\n";
+    Cli c = runCli(dir, "//NoLogo //T:1 loop.vbs");
+    EXPECT_NE(c.exitCode, 0);
+    EXPECT_NE(c.err.find("loop.vbs(1, 1) Runtime error: Script execution time was exceeded"), std::string::npos) << c.err;
+
+    std::ofstream(dir / "quit.vbs") << "WScript.Echo WScript.Arguments.Count, WScript.Arguments(1)\nWScript.Quit 4\n";
+    c = runCli(dir, "//NoLogo quit.vbs a b");
+    EXPECT_EQ(c.exitCode, 4);
+    EXPECT_EQ(c.out, "2 b\n");
+
+    c = runCli(dir, "//Bogus quit.vbs");
+    EXPECT_NE(c.exitCode, 0);
+    c = runCli(dir, "");
+    EXPECT_NE(c.exitCode, 0);
+}
+
+}  // namespace

@@ -45,8 +45,12 @@ Kw lookupKeyword(const std::string& lower) {
     throw CompileError{number, std::move(msg), line, col};
 }
 
-bool identStart(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
-bool identChar(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
+// ASCII tests written out: the <cctype> ones go through the locale for every character.
+inline bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool isAlpha(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+inline bool isHex(unsigned char c) { return isDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+inline bool identStart(unsigned char c) { return isAlpha(c) || c >= 0x80; }
+inline bool identChar(unsigned char c) { return isAlpha(c) || isDigit(c) || c == '_' || c >= 0x80; }
 
 }  // namespace
 
@@ -165,24 +169,24 @@ std::vector<Token> tokenize(std::string_view src) {
             i = j + 1;
             continue;
         }
-        bool dotNumber = c == '.' && i + 1 < src.size() && std::isdigit(static_cast<unsigned char>(src[i + 1])) &&
+        bool dotNumber = c == '.' && i + 1 < src.size() && isDigit(static_cast<unsigned char>(src[i + 1])) &&
                          (out.empty() || space ||
                           (out.back().type != Tk::Ident && out.back().type != Tk::RParen));
-        if (std::isdigit(c) || dotNumber) {
+        if (isDigit(c) || dotNumber) {
             bool isFloat = false;
-            while (i < src.size() && std::isdigit(static_cast<unsigned char>(src[i]))) ++i;
+            while (i < src.size() && isDigit(static_cast<unsigned char>(src[i]))) ++i;
             if (i < src.size() && src[i] == '.') {
                 isFloat = true;
                 ++i;
-                while (i < src.size() && std::isdigit(static_cast<unsigned char>(src[i]))) ++i;
+                while (i < src.size() && isDigit(static_cast<unsigned char>(src[i]))) ++i;
             }
             if (i < src.size() && (src[i] == 'e' || src[i] == 'E')) {
                 size_t j = i + 1;
                 if (j < src.size() && (src[j] == '+' || src[j] == '-')) ++j;
-                if (j < src.size() && std::isdigit(static_cast<unsigned char>(src[j]))) {
+                if (j < src.size() && isDigit(static_cast<unsigned char>(src[j]))) {
                     isFloat = true;
                     i = j;
-                    while (i < src.size() && std::isdigit(static_cast<unsigned char>(src[i]))) ++i;
+                    while (i < src.size() && isDigit(static_cast<unsigned char>(src[i]))) ++i;
                 }
             }
             Token& t = push(Tk::Number, start, i);
@@ -202,9 +206,9 @@ std::vector<Token> tokenize(std::string_view src) {
         if (c == '&' && i + 1 < src.size()) {
             char k = static_cast<char>(std::tolower(static_cast<unsigned char>(src[i + 1])));
             int base = 0;
-            if (k == 'h' && i + 2 < src.size() && std::isxdigit(static_cast<unsigned char>(src[i + 2]))) base = 16;
+            if (k == 'h' && i + 2 < src.size() && isHex(static_cast<unsigned char>(src[i + 2]))) base = 16;
             if (k == 'o' && i + 2 < src.size() && src[i + 2] >= '0' && src[i + 2] <= '7') base = 8;
-            if (std::isdigit(static_cast<unsigned char>(src[i + 1])) && src[i + 1] <= '7') base = -8;
+            if (isDigit(static_cast<unsigned char>(src[i + 1])) && src[i + 1] <= '7') base = -8;
             if (base) {
                 size_t j = i + (base == -8 ? 1 : 2);
                 uint64_t v = 0;

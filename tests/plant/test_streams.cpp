@@ -245,3 +245,31 @@ TEST_F(Streams, ContributionSumsSpeciesOfStreamsThroughThePoint) {
     EXPECT_EQ(q.asString("emission"), QString::asprintf("%16.9f", 150.0 / 672 / 3.6));
     EXPECT_EQ(plant->ui->stream_emiss->model()->headerData(2, Qt::Horizontal).toString(), "Emission (g/s)");
 }
+
+TEST_F(Streams, DoneChangesTheProfileOfTheMonthsVersionOrAddsOne) {
+    period("2019", "6");
+    openStream(2);  // VOC, version 2019-01 with VOCA
+    plant->showPage(qv::Tplant::Contaminants);
+    QListWidget* profiles = plant->ui->proflist;
+    ASSERT_EQ(profiles->count(), 2);
+    EXPECT_EQ(profiles->currentItem()->text(), "VOCA");
+    profiles->setCurrentRow(1);  // VOCB
+    plant->proflistClick();
+    ps.p.answer(qv::Answer::No);
+    plant->btdoneClick();
+    EXPECT_EQ(versions(2), 1);
+    ps.p.answer(qv::Answer::Yes);
+    plant->btdoneClick();  // June has no version of its own: one is added with the text in view
+    EXPECT_EQ(scalar("select specno || '|' || proced || '|' || emethod || '|' || dquality from prochist "
+                     "where detrecord = 2 and startdate = '2019-06-01'")
+                  .toString(),
+              "    3|EMRATE = 3|EF|DOC");
+    EXPECT_EQ(plant->ui->edspecno->text(), "    3");
+
+    profiles->setCurrentRow(0);  // back to VOCA in the same month: that version changes
+    plant->proflistClick();
+    ps.p.answer(qv::Answer::Yes);
+    plant->btdoneClick();
+    EXPECT_EQ(versions(2), 2);
+    EXPECT_EQ(scalar("select specno from prochist where detrecord = 2 and startdate = '2019-06-01'").toString(), "    2");
+}

@@ -525,12 +525,15 @@ void Tplant::DeleteProcessClick() {
     BuildProcessTree();
 }
 
-void Tplant::cb_proctypeExit() {
-    const QString code = ui->cb_proctype->currentText().left(2);
-    if (code == ui->cb_proctype->currentText()) return;
-    ui->cb_proctype->setEditText(code);
-    if (rb_.process->isOpen() && rb_.process->rowCount()) rb_.process->setValue("PROCTYPE", code);
+// A list item "CODE  description" leaves only its code in the box and the field.
+void Tplant::keepCode(QComboBox* box, int length, const char* column) {
+    const QString code = box->currentText().left(length);
+    if (code == box->currentText()) return;
+    box->setEditText(code);
+    if (rb_.process->isOpen() && rb_.process->rowCount()) rb_.process->setValue(QLatin1String(column), code);
 }
+
+void Tplant::cb_proctypeExit() { keepCode(ui->cb_proctype, 2, "PROCTYPE"); }
 
 void Tplant::cb_contypeDropDown() {
     sql::Rows r;
@@ -541,20 +544,10 @@ void Tplant::cb_contypeDropDown() {
     QStringList items;
     for (int i = 0; i < r.size(); ++i)
         items << r.value(i, "contype").toString() + "  " + r.value(i, "device_na").toString();
-    if (items.isEmpty()) return;
-    const QString text = ui->cb_contype->currentText();
-    QSignalBlocker b(ui->cb_contype);
-    ui->cb_contype->clear();
-    ui->cb_contype->addItems(items);
-    ui->cb_contype->setEditText(text);
+    if (!items.isEmpty()) refill(ui->cb_contype, items);
 }
 
-void Tplant::cb_contypeExit() {
-    const QString code = ui->cb_contype->currentText().left(3);
-    if (code == ui->cb_contype->currentText()) return;
-    ui->cb_contype->setEditText(code);
-    if (rb_.process->isOpen() && rb_.process->rowCount()) rb_.process->setValue("CONTYPE", code);
-}
+void Tplant::cb_contypeExit() { keepCode(ui->cb_contype, 3, "CONTYPE"); }
 
 // The downstream control of a process is another process of the facility: the list offers
 // the names of the processes active in the period, and the field keeps the chosen name.
@@ -566,12 +559,7 @@ void Tplant::cb_downstreamDropDown() {
         return;
     QStringList names;
     for (const auto& row : r.rows) names << row[0].toString();
-    if (names.isEmpty()) return;
-    const QString text = ui->cb_downstream->currentText();
-    QSignalBlocker b(ui->cb_downstream);
-    ui->cb_downstream->clear();
-    ui->cb_downstream->addItems(names);
-    ui->cb_downstream->setEditText(text);
+    if (!names.isEmpty()) refill(ui->cb_downstream, names);
 }
 
 // --- sources page -----------------------------------------------------------------------------
@@ -823,18 +811,14 @@ bool Tplant::ed_curprodExit() {
 
 void Tplant::cb_unitsDropDown() {
     const sql::Rows r = rb_.qvrcon().query(QStringLiteral("select * from unitlist order by units"));
-    if (r.isEmpty()) return;
-    const QString text = ui->cb_units->currentText();
-    QSignalBlocker b(ui->cb_units);
-    ui->cb_units->clear();
-    for (const auto& row : r.rows) ui->cb_units->addItem(row[r.columnIndex("units")].toString());
-    ui->cb_units->setEditText(text);
+    QStringList units;
+    for (const auto& row : r.rows) units << row[r.columnIndex("units")].toString();
+    if (!units.isEmpty()) refill(ui->cb_units, units);
 }
 
 // --- streams page -----------------------------------------------------------------------------
 
 namespace {
-QString rateText(const QVariant& v) { return QString::asprintf("%16.9f", v.toDouble()); }
 
 // Blanks at both ends of the first line go; the rest of the text stays as stored.
 QString trimFirstLine(const QString& text) {
@@ -886,28 +870,8 @@ void Tplant::loadStreamsPage() {
         scriptLines.clear();
         return;
     }
-    currentStream = rb_.tqueryd->asInt("DETRECORD");
-    if (currentStream < 1) return;
-    ui->eddetrecord->setText(QString::number(currentStream));
+    // the stream itself (rate, version in force, editor) is loaded by the click below
     sql::Rows r;
-    if (!db.query(QStringLiteral("select * from premhist where detrecord = ? and period = ?"),
-                  {currentStream, s_.periodEnd()}, r))
-        prompts().message(QStringLiteral("Error accessing premhist: ") + db.lastError());
-    else if (!r.isEmpty())
-        ui->edemrate->setText(rateText(r.value(0, "emrate")));
-    if (!db.query(QStringLiteral("select detrecord, pinterval, max(startdate) as startdate,specno,proced,emethod,"
-                                 "dquality from prochist where detrecord = ? and startdate <= ?"),
-                  {currentStream, s_.periodEnd()}, r)) {
-        prompts().message(QStringLiteral("Error retrieving profile data: ") + db.lastError());
-        return;
-    }
-    versionStartDate = r.value(0, "startdate").toString();
-    versionSpecno = r.value(0, "specno").toString();
-    ui->edspecno->setText(versionSpecno);
-    ui->cbemethod->setEditText(r.value(0, "emethod").toString());
-    ui->cbdquality->setEditText(r.value(0, "dquality").toString());
-    const QString label = rb_.StreamName(currentStream);
-    if (!label.isEmpty()) rb_.tqueryd->locate("STREAM", label);
     QStringList components, points;
     if (!db.query(QStringLiteral("select distinct component from relcompc order by component"), {}, r)) {
         prompts().message(QStringLiteral("Error retrieving profile data: ") + db.lastError());
@@ -941,10 +905,11 @@ void Tplant::dbgstreamCellClick() {
     if (!rb_.premiss->isOpen()) rb_.premiss->open();
     rb_.ShowStream(currentStream);
     sql::Rows r;
-    if (db.query(QStringLiteral("select emrate from premhist where detrecord = ? and period = ?"),
-                 {currentStream, s_.periodEnd()}, r) &&
-        !r.isEmpty())
-        ui->edemrate->setText(rateText(r.rows[0][0]));
+    if (!db.query(QStringLiteral("select emrate from premhist where detrecord = ? and period = ?"),
+                  {currentStream, s_.periodEnd()}, r))
+        prompts().message(QStringLiteral("Error accessing premhist: ") + db.lastError());
+    else if (!r.isEmpty())
+        ui->edemrate->setText(FormatRate(r.rows[0][0].toDouble()));
     if (!db.query(QStringLiteral("select detrecord, pinterval, max(startdate) as startdate,specno,proced,emethod,"
                                  "dquality from prochist where detrecord = ? and startdate <= ?"),
                   {currentStream, s_.periodEnd()}, r)) {

@@ -118,6 +118,7 @@ private:
     QString versionStartForSelectedMonth() const;
     void showProcedure(const QString& text);
     void refill(QComboBox* box, const QStringList& items);
+    void keepCode(QComboBox* box, int length, const char* column);
     void showScenarioMembership();
     void storeProductionRowIfMissing();
     bool hoursOfOperation(QWidget* weeks, QWidget* days, QWidget* hours, long* h, QString* bad);

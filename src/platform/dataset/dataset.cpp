@@ -560,11 +560,12 @@ bool DataSet::edit() {
     return true;
 }
 
-bool DataSet::insert() {
+// Makes a new empty row the current row, in Insert: before the current row, or at the end.
+bool DataSet::insertRow(bool atEnd) {
     if (!open_) return fail(QStringLiteral("The data set is not open"));
     if (!canModify()) return fail(readOnlyReason_);
     if (!checkBrowseMode()) return false;
-    const int pos = std::max(row_, 0);
+    const int pos = atEnd ? rows_.size() : std::max(row_, 0);
     rowBeforeInsert_ = row_;
     if (enabled_) emit rowAboutToBeInserted(pos);
     rows_.insert(pos, sql::Row(fields_.size()));
@@ -579,24 +580,8 @@ bool DataSet::insert() {
     return true;
 }
 
-bool DataSet::append() {
-    if (!open_) return fail(QStringLiteral("The data set is not open"));
-    if (!canModify()) return fail(readOnlyReason_);
-    if (!checkBrowseMode()) return false;
-    const int pos = rows_.size();
-    rowBeforeInsert_ = row_;
-    if (enabled_) emit rowAboutToBeInserted(pos);
-    rows_.append(sql::Row(fields_.size()));
-    if (enabled_) emit rowInserted(pos);
-    row_ = pos;
-    bof_ = eof_ = false;
-    modified_.clear();
-    original_.clear();
-    setState(Insert);
-    emitRowChanged();
-    if (enabled_) emit dataChanged();
-    return true;
-}
+bool DataSet::insert() { return insertRow(false); }
+bool DataSet::append() { return insertRow(true); }
 
 bool DataSet::setValue(const QString& name, const QVariant& value) {
     const int c = columnIndex(name);

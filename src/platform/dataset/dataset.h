@@ -184,6 +184,7 @@ private:
     bool writeRow();
     bool rereadRow(const QVector<QVariant>& key, sql::Row& out);
     bool moveTo(int row, bool toFirst, bool toLast);
+    bool insertRow(bool atEnd);
     void setState(State s);
     void emitRowChanged();
     QString quotedTable() const;

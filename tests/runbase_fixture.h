@@ -35,7 +35,9 @@ struct RunbaseFixture : ::testing::Test {
         }
         rb = std::make_unique<qv::Trunbase>(state);
         ASSERT_EQ(rb->ConnectRunbase("t"), 0);
-        if (!demo) ASSERT_TRUE(rb->qvrcon().execScript(qv::CreateSchemaScript()));
+        if (!demo) {
+            ASSERT_TRUE(rb->qvrcon().execScript(qv::CreateSchemaScript()));
+        }
         rb->CreateIndexes();
     }
     qv::sql::Connection& db() { return rb->qvrcon(); }

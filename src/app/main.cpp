@@ -10,13 +10,14 @@
 #include "db/trunbase.h"
 #include "plant/tplant.h"
 #include "reports/calcsnapshot.h"
-#include "platform/prompts/prompts.h"
+#include "platform/prompts/qtprompts.h"
 #include "shell/tmainfrm.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    qv::installWidgetPrompts();
     try {
         qv::AppState state;
         qv::Trunbase rb(state);

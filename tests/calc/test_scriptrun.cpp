@@ -78,9 +78,12 @@ TEST_P(Run, JudgementsInOrder) {
             const QString& m = v == RunVariant::Batch ? c.batch : c.single;
             EXPECT_EQ(r.messages, m.isEmpty() ? QStringList() : QStringList{m});
             EXPECT_EQ(r.ok(), m.isEmpty());
-            if (c.verdict == RunVerdict::Value) EXPECT_DOUBLE_EQ(r.value, c.value);
-            if (c.verdict == RunVerdict::Failed || c.verdict == RunVerdict::NoResult)
+            if (c.verdict == RunVerdict::Value) {
+                EXPECT_DOUBLE_EQ(r.value, c.value);
+            }
+            if (c.verdict == RunVerdict::Failed || c.verdict == RunVerdict::NoResult) {
                 EXPECT_FALSE(QFile::exists(runFolder + "/str_scr.dat"));
+            }
         }
     }
     EXPECT_EQ(QDir::currentPath(), QDir(runFolder).absolutePath());

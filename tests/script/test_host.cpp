@@ -104,7 +104,9 @@ TEST_F(HostTest, FailuresWriteNoResultFile) {
         qvs::RunResult r = run(src);
         EXPECT_NE(r.exitCode, 0) << p;
         EXPECT_FALSE(r.error.empty()) << p;
-        if (std::string(p) != "EMRATE = Null") EXPECT_FALSE(fs::exists(dir / "str_scr.dat")) << p;
+        if (std::string(p) != "EMRATE = Null") {
+            EXPECT_FALSE(fs::exists(dir / "str_scr.dat")) << p;
+        }
     }
 }
 

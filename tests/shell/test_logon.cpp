@@ -59,7 +59,9 @@ struct LogonTest : ShellFixture {
         qv::sql::Connection c;
         ASSERT_TRUE(c.open(dbDir() + "/" + name + ".s3db"));
         ASSERT_TRUE(c.execScript(qv::CreateSchemaScript()));
-        if (withPlant) ASSERT_TRUE(c.exec("insert into plant (plant, period) values ('P1', 3)"));
+        if (withPlant) {
+            ASSERT_TRUE(c.exec("insert into plant (plant, period) values ('P1', 3)"));
+        }
     }
     int tableCount(const QString& file) {
         qv::sql::Connection c;

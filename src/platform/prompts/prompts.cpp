@@ -1,41 +1,30 @@
 #include "platform/prompts/prompts.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <cstdio>
 
 namespace qv {
 
 namespace {
-QtPrompts g_qt;
-Prompts* g_current = &g_qt;
+StderrPrompts g_stderr;
+Prompts* g_default = &g_stderr;
+Prompts* g_current = nullptr;
+std::function<void(bool)>& indicator() {
+    static std::function<void(bool)> f;
+    return f;
+}
 }  // namespace
 
-Prompts& prompts() { return *g_current; }
-void setPrompts(Prompts* p) { g_current = p ? p : &g_qt; }
+Prompts& prompts() { return g_current ? *g_current : *g_default; }
+void setPrompts(Prompts* p) { g_current = p; }
+void setDefaultPrompts(Prompts* p) { g_default = p ? p : &g_stderr; }
 
-void QtPrompts::message(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quorvane"), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    QApplication::setOverrideCursor(Qt::ArrowCursor);  // readable even under a busy cursor
-    box.exec();
-    QApplication::restoreOverrideCursor();
+void StderrPrompts::message(const QString& text) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
-Answer QtPrompts::confirm(const QString& text, Buttons buttons) {
-    QMessageBox::StandardButtons b = QMessageBox::Yes | QMessageBox::No;
-    if (buttons == YesNoCancel) b |= QMessageBox::Cancel;
-    if (buttons == OkCancel) b = QMessageBox::Ok | QMessageBox::Cancel;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, b,
-                    QApplication::activeWindow());
-    QApplication::setOverrideCursor(Qt::ArrowCursor);
-    const int r = box.exec();
-    QApplication::restoreOverrideCursor();
-    switch (r) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::Ok: return Answer::Ok;
-    case QMessageBox::Cancel: return Answer::Cancel;
-    default: return Answer::No;
-    }
+Answer StderrPrompts::confirm(const QString& text, Buttons buttons) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return buttons == YesNo ? Answer::No : Answer::Cancel;
 }
 
 void ScriptedPrompts::message(const QString& text) {
@@ -56,13 +45,12 @@ Answer ScriptedPrompts::confirm(const QString& text, Buttons) {
     return a;
 }
 
-}  // namespace qv
-
-namespace qv {
 BusyCursor::BusyCursor() {
-    if (qApp) QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (indicator()) indicator()(true);
 }
 BusyCursor::~BusyCursor() {
-    if (qApp) QApplication::restoreOverrideCursor();
+    if (indicator()) indicator()(false);
 }
+void BusyCursor::setIndicator(std::function<void(bool)> f) { indicator() = std::move(f); }
+
 }  // namespace qv

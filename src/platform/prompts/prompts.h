@@ -1,6 +1,8 @@
 #pragma once
 // Every message box and confirmation of the program goes through this interface, so the
-// plain classes below the windows show none themselves and tests can answer them.
+// plain classes below the windows show none themselves and tests can answer them. This
+// part needs Qt Core only; the message-box version lives in qtprompts.h, which the program
+// installs at start.
 
 #include <QString>
 #include <QStringList>
@@ -21,8 +23,9 @@ public:
     virtual Answer confirm(const QString& text, Buttons buttons = YesNo) = 0;
 };
 
-// QMessageBox, parented to the active window.
-class QtPrompts : public Prompts {
+// Without a window: messages go to standard error and every question is answered with the
+// cautious choice (No, or Cancel where it is offered), so nothing is changed unasked.
+class StderrPrompts : public Prompts {
 public:
     void message(const QString& text) override;
     Answer confirm(const QString& text, Buttons buttons = YesNo) override;
@@ -46,19 +49,22 @@ public:
     std::function<void(const QString&)> onUnexpected;
 };
 
-// The program's prompts; QtPrompts unless a test installed another.
+// The program's prompts: the one a test or the command line set, else the default.
 Prompts& prompts();
-void setPrompts(Prompts* p);  // nullptr restores the Qt version
+void setPrompts(Prompts* p);         // nullptr restores the default
+void setDefaultPrompts(Prompts* p);  // the default; nullptr = StderrPrompts
 
-}  // namespace qv
-
-namespace qv {
-// Busy cursor for the length of a scope (long work on the one UI thread).
+// Busy indication for the length of a scope (long work on the one UI thread). What it shows
+// is installed by the windows layer (the wait cursor); below the windows it does nothing.
 class BusyCursor {
 public:
     BusyCursor();
     ~BusyCursor();
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
+
+    // begin(true) when work starts, begin(false) when it ends; nested scopes nest the calls.
+    static void setIndicator(std::function<void(bool)> indicator);
 };
+
 }  // namespace qv

@@ -107,7 +107,7 @@ void BM_RebuildCalcSnapshot(benchmark::State& st) {
     p.snapshot.RebuildFor("2020-04-30");
     int m = 5;
     for (auto _ : st) {
-        p.snapshot.RebuildFor(qv::PeriodEndText("2020", QString::number(m)));
+        p.snapshot.RebuildFor(qv::PeriodEndDate("2020", QString::number(m)));
         m = m == 5 ? 6 : 5;
     }
     checkNoMessages(st);
@@ -122,7 +122,7 @@ void BM_RebuildCalcSnapshotAfterNewRate(benchmark::State& st) {
         st.PauseTiming();
         p.rb.qvrcon().exec("update premhist set emrate = emrate where id = 1");
         st.ResumeTiming();
-        p.snapshot.RebuildFor(qv::PeriodEndText("2020", QString::number(m)));
+        p.snapshot.RebuildFor(qv::PeriodEndDate("2020", QString::number(m)));
         m = m == 5 ? 6 : 5;
     }
     checkNoMessages(st);
@@ -133,7 +133,7 @@ void BM_LiteralRebuild(benchmark::State& st) {
     p.logon();
     int m = 5;
     for (auto _ : st) {
-        for (const QString& step : qv::CalcSnapshot::LiteralSteps(qv::PeriodEndText("2020", QString::number(m))))
+        for (const QString& step : qv::CalcSnapshot::LiteralSteps(qv::PeriodEndDate("2020", QString::number(m))))
             if (!p.rb.qvrcon().execScript(step)) st.SkipWithError(p.rb.qvrcon().lastError().toStdString().c_str());
         m = m == 5 ? 6 : 5;
     }

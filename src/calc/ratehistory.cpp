@@ -27,7 +27,7 @@ bool EmissionRateExists(sql::Connection& db, const QString& periodEnd, qlonglong
 CalcOutcome StoreEmissionRate(sql::Connection& db, const AppState& state, qlonglong stream, double rate,
                               bool* stored) {
     if (stored) *stored = false;
-    const QString period = state.periodEnd();
+    const QString period = state.PeriodEndDate();
     if (period.isEmpty()) return {};
     // The nine-decimal text, leading blanks included; the NUMERIC column keeps it as a number.
     const QString v = FormatRate(rate);

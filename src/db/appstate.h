@@ -42,7 +42,11 @@ struct AppState {
     QString selectedScenario;
 
     // The selected period's end date, YYYY-MM-DD; empty when no period is selected.
-    QString periodEnd() const { return PeriodEndText(selectedYear, selectedMonth); }
+    QString PeriodEndDate() const { return qv::PeriodEndDate(selectedYear, selectedMonth); }
+    // The selected period lies before the latest period with production.
+    bool IsPriorPeriod() const {
+        return selectedYear.toInt() * 100 + selectedMonth.toInt() < latestYear.toInt() * 100 + latestMonth.toInt();
+    }
     int scenarioBit() const { return 1 << qBound(0, selectedScenario.toInt(), 30); }
 
     bool loggedOn() const { return !selectedFacility.isEmpty(); }

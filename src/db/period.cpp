@@ -4,10 +4,6 @@
 
 namespace qv {
 
-namespace {
-const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-}
-
 bool IsWholeNumber(const QString& text, int* value) {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
@@ -27,11 +23,19 @@ int LastDayOfMonth(const QString& year, const QString& month, QString* message) 
         if (message) *message = QStringLiteral("Incorrect Month");
         return 0;
     }
-    if (m == 2 && QDate::isLeapYear(y)) return 29;
-    return kDays[m - 1];
+    return QDate(y, m, 1).daysInMonth();  // February by the Gregorian leap rule
 }
 
-QString PeriodEndText(const QString& year, const QString& month) {
+int IntervalEndDay(int interval, int year, int month) {
+    switch (interval) {
+    case 12: return 31;
+    case 3: return (month == 3 || month == 12) ? 31 : (month == 6 || month == 9) ? 30 : 0;
+    case 1: return (month >= 1 && month <= 12) ? QDate(year, month, 1).daysInMonth() : 0;
+    default: return 0;
+    }
+}
+
+QString PeriodEndDate(const QString& year, const QString& month) {
     if (year.isEmpty() || month.isEmpty()) return {};
     const int d = LastDayOfMonth(year, month);
     return QStringLiteral("%1-%2-%3")

@@ -11,8 +11,14 @@ namespace qv {
 // gives 0 and "Incorrect Month".
 int LastDayOfMonth(const QString& year, const QString& month, QString* message = nullptr);
 
+// The day of the interval's period end in that month: 31 for a yearly interval, the last day
+// of March, June, September and December for a quarterly one, the month's last day for a
+// monthly one; 0 when the month cannot end a period of the interval. The date may still
+// not exist (a yearly interval's day 31 in June).
+int IntervalEndDay(int interval, int year, int month);
+
 // "YYYY-MM-DD" of the last day of the month, or empty when either text is empty.
-QString PeriodEndText(const QString& year, const QString& month);
+QString PeriodEndDate(const QString& year, const QString& month);
 
 // true when the whole text is a whole number (blanks around it allowed).
 bool IsWholeNumber(const QString& text, int* value = nullptr);

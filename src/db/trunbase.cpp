@@ -4,6 +4,7 @@
 
 #include "db/folders.h"
 #include "db/schema.h"
+#include "db/versions.h"
 #include "platform/prompts/prompts.h"
 
 namespace qv {
@@ -67,17 +68,6 @@ void Trunbase::CloseConnection() {
         for (DataSet* d : dataSets_) d->close();
         qvrcon_.close();
     }
-}
-
-bool Trunbase::ExecuteSql(const QString& sql) {
-    if (qvrcon_.execScript(sql)) return true;
-    const QString e = qvrcon_.lastError();
-    // A script that failed half-way must not leave a transaction open or enforcement off.
-    if (qvrcon_.inTransaction()) qvrcon_.execScript(QStringLiteral("ROLLBACK"));
-    qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = on"));
-    qvrcon_.setLastError(e);
-    prompts().message(e);
-    return false;
 }
 
 bool Trunbase::ExecuteSql(const QString& sql, const sql::Params& params) {
@@ -247,7 +237,7 @@ void Trunbase::ShowSource(qlonglong srecord) {
     if (!prsource->isOpen()) prsource->open();
     prsource->setEnabled(true);
     prsrchist->setEnabled(false);
-    prsrchist->setFilter(QStringLiteral("SRECORD = ? and PERIOD = ?"), {srecord, state_.periodEnd()});
+    prsrchist->setFilter(QStringLiteral("SRECORD = ? and PERIOD = ?"), {srecord, state_.PeriodEndDate()});
     if (!prsrchist->isOpen()) prsrchist->open();
     prsrchist->setEnabled(true);
 }
@@ -309,10 +299,20 @@ QString runbaseTable(const QString& name) {
 }
 }  // namespace
 
-int Trunbase::countInPeriod(const QString& table, const QString& condition, const sql::Params& params) {
+// Every row of the period counts, whatever the column holds; the column must still be one
+// of the table's, so that a misspelt name is an error rather than a silent count.
+int Trunbase::countInPeriod(const QString& table, const QString& column, const QString& condition,
+                            const sql::Params& params) {
     const QString t = runbaseTable(table);
     if (t.isEmpty()) {
         lastError_ = QStringLiteral("no such table: ") + table;
+        return -1;
+    }
+    const QVariant known = qvrcon_.scalar(QStringLiteral("select count(*) from pragma_table_info(?) where name = ? "
+                                                         "collate nocase"),
+                                          {t, column.trimmed()});
+    if (known.toInt() < 1) {
+        lastError_ = QStringLiteral("no such column: ") + column;
         return -1;
     }
     const QVariant n =
@@ -324,13 +324,13 @@ int Trunbase::countInPeriod(const QString& table, const QString& condition, cons
     return n.toInt();
 }
 
-int Trunbase::CountInPeriod(const QString& table, const QString&, const QString& period) {
-    return countInPeriod(table, QStringLiteral("period = ?"), {period});
+int Trunbase::CountInPeriod(const QString& table, const QString& column, const QString& period) {
+    return countInPeriod(table, column, QStringLiteral("period = ?"), {period});
 }
 
-int Trunbase::CountInPeriodForSource(const QString& table, const QString&, qlonglong srecord,
+int Trunbase::CountInPeriodForSource(const QString& table, const QString& column, qlonglong srecord,
                                      const QString& period) {
-    return countInPeriod(table, QStringLiteral("period = ? and srecord = ?"), {period, srecord});
+    return countInPeriod(table, column, QStringLiteral("period = ? and srecord = ?"), {period, srecord});
 }
 
 // --- cascading deletes ---------------------------------------------------------------------
@@ -426,6 +426,46 @@ bool Trunbase::DeleteProcessCascade(qlonglong record) {
 
 // --- new rows -------------------------------------------------------------------------------
 
+bool Trunbase::UpdatePermittedRates(qlonglong srecord, const sql::Params& values) {
+    if (qvrcon_.exec(QStringLiteral("update prsource set permitoper = ?,weeksperprd = ?,daysperwk = ?,hrsperday = ?,"
+                                    "pktomean = ? where srecord = ?"),
+                     values + sql::Params{srecord}))
+        return true;
+    lastError_ = qvrcon_.lastError();
+    return false;
+}
+
+bool Trunbase::AddProductionRow(qlonglong srecord, int interval, const QString& period, const sql::Params& values,
+                                const QString& units) {
+    if (qvrcon_.exec(QStringLiteral("insert into prsrchist (srecord,pinterval,period,production,pweeksperprd,"
+                                    "pdaysperwk,phrsperday,units) values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                     sql::Params{srecord, interval, period} + values + sql::Params{units}))
+        return true;
+    lastError_ = qvrcon_.lastError();
+    return false;
+}
+
+Trunbase::PointAdded Trunbase::AddEmissionPoint(const QString& recmedid, const QString& recmedtp) {
+    const QVariant n = qvrcon_.scalar(QStringLiteral("select count(*) from emisspt where recmedid = ?"), {recmedid});
+    if (!n.isValid()) {
+        lastError_ = qvrcon_.lastError();
+        return PointAdded::Failed;
+    }
+    if (n.toInt() > 0) return PointAdded::Exists;
+    if (!qvrcon_.exec(QStringLiteral("insert into emisspt (recmedid,recmedtp) values (?, ?)"), {recmedid, recmedtp})) {
+        lastError_ = qvrcon_.lastError();
+        return PointAdded::Failed;
+    }
+    return PointAdded::Added;
+}
+
+bool Trunbase::MoveStreamToPoint(qlonglong detrecord, const QString& recmedid) {
+    if (qvrcon_.exec(QStringLiteral("update premiss set recmedid = ? where detrecord = ?"), {recmedid, detrecord}))
+        return true;
+    lastError_ = qvrcon_.lastError();
+    return false;
+}
+
 QString Trunbase::FacilityName() { return lookup(QStringLiteral("select plant from plant"), {}); }
 
 bool Trunbase::AddProcess(const QString& process, const QString& operation, const QString& department,
@@ -454,7 +494,7 @@ bool Trunbase::AddSource(qlonglong record, const QString& name, const QString& u
         qvrcon_.exec(QStringLiteral("insert into prsource (srecord,record,source,units) values (?, ?, ?, ?)"),
                      {next, record, name, units}) &&
         qvrcon_.exec(QStringLiteral("insert into prsrchist (srecord,pinterval,period,units) values (?, ?, ?, ?)"),
-                     {next, state_.updateInterval, state_.periodEnd(), units}) &&
+                     {next, state_.updateInterval, state_.PeriodEndDate(), units}) &&
         t.commit();
     if (!ok) {
         if (error) *error = qvrcon_.lastError();
@@ -492,14 +532,14 @@ bool Trunbase::AddStream(qlonglong srecord, const QString& component, const QStr
         if (!qvrcon_.query(QStringLiteral("select id from prochist where detrecord = ? and startdate = ?"),
                            {d, startdate}, r))
             return QStringLiteral("Error retrieving procedure data: ") + qvrcon_.lastError();
+        QString e;
         const bool ok = r.isEmpty()
-                            ? qvrcon_.exec(QStringLiteral("insert into prochist (detrecord,pinterval,startdate,specno,"
-                                                          "emethod,dquality) values (?, ?, ?, ?, ?, ?)"),
-                                           {d, QString::number(state_.updateInterval), startdate, specno, emethod,
-                                            dquality})
+                            ? InsertProcedureVersion(qvrcon_, {d, state_.updateInterval, startdate, specno, emethod,
+                                                               dquality, {}},
+                                                     &e)
                             : qvrcon_.exec(QStringLiteral("update prochist set specno = ? where id = ?"),
                                            {specno, r.rows[0][0]});
-        if (!ok) return QStringLiteral("Error modifying speciation: ") + qvrcon_.lastError();
+        if (!ok) return QStringLiteral("Error modifying speciation: ") + (e.isEmpty() ? qvrcon_.lastError() : e);
         return {};
     };
     QString failure;

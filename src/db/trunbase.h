@@ -22,10 +22,7 @@ public:
     sql::Connection& qvrcon() { return qvrcon_; }
     AppState& state() { return state_; }
 
-    // Runs a text of one or more statements; shows the error's text and returns false on
-    // failure.
-    bool ExecuteSql(const QString& sql);
-    // One statement with bound values; same reporting.
+    // One statement with bound values; shows the error's text and returns false on failure.
     bool ExecuteSql(const QString& sql, const sql::Params& params);
 
     // Connection routines of the logon.
@@ -87,8 +84,9 @@ public:
     QString CasOfSpecies(const QString& species);
     static QString PadSpecno(const QString& specno);  // right-aligned in five characters
 
-    // Rows of the table in the period (every row counts, NULL values too). -1 when the
-    // table is not one of the runbase's tables or the query fails.
+    // Rows of the table in the period (every row counts, NULL values too). -1 with
+    // lastError() when the table is not one of the runbase's tables, the column not one of
+    // its columns, or the query fails.
     int CountInPeriod(const QString& table, const QString& column, const QString& period);
     int CountInPeriodForSource(const QString& table, const QString& column, qlonglong srecord,
                                const QString& period);
@@ -121,6 +119,16 @@ public:
     int StreamsUsingPoint(const QString& recmedid);
     // Deletes the emission point (matched as above). False with the message shown.
     bool DeleteEmissionPoint(const QString& recmedid);
+    // The writes of the plant window's pages; each false with lastError() on failure.
+    // The permitted rates of a source: rate, weeks, days, hours, peak-to-mean.
+    bool UpdatePermittedRates(qlonglong srecord, const sql::Params& values);
+    // A production row of the period: rate, weeks, days, hours (NULL for empty fields).
+    bool AddProductionRow(qlonglong srecord, int interval, const QString& period, const sql::Params& values,
+                          const QString& units);
+    enum class PointAdded { Added, Exists, Failed };
+    PointAdded AddEmissionPoint(const QString& recmedid, const QString& recmedtp);
+    // The stream sends its emissions through another point.
+    bool MoveStreamToPoint(qlonglong detrecord, const QString& recmedid);
     // The facility row's name, empty when there is none.
     QString FacilityName();
 
@@ -137,7 +145,8 @@ private:
     bool deleteSourceRows(qlonglong srecord, QString* failure);
     bool cascade(const std::function<bool(QString*)>& work);
     bool hasSnapshotStreams();
-    int countInPeriod(const QString& table, const QString& condition, const sql::Params& params);
+    int countInPeriod(const QString& table, const QString& column, const QString& condition,
+                      const sql::Params& params);
 
     AppState& state_;
     sql::Connection qvrcon_;

@@ -1,10 +1,11 @@
 #include "plant/tnewmfrm.h"
 
-#include <QCollator>
 #include <QEvent>
 #include <QLineEdit>
 
+#include "db/lists.h"
 #include "db/trunbase.h"
+#include "plant/comboutil.h"
 #include "platform/prompts/prompts.h"
 #include "ui_tnewmfrm.h"
 
@@ -45,32 +46,18 @@ QString Tnewmfrm::emissionPoint() const { return ui->cbemissionpt->currentText()
 
 void Tnewmfrm::FormActivate() {
     auto& db = rb_.qvrcon();
-    QCollator noCase;
-    noCase.setCaseSensitivity(Qt::CaseInsensitive);
-    auto refill = [&](QComboBox* box, QStringList items, bool sort) {
-        if (sort) std::sort(items.begin(), items.end(), noCase);
-        const QString text = box->currentText();
-        box->clear();
-        box->addItems(items);
-        box->setEditText(text);
-    };
-    auto column = [](const sql::Rows& r) {
-        QStringList l;
-        for (const auto& row : r.rows) l << row[0].toString();
-        return l;
-    };
-    QStringList components = column(db.query(QStringLiteral("select distinct component from premiss order by component")));
+    QStringList components = StreamComponentList(db).items;
     components.removeAll(QString());
     if (components.isEmpty()) components = {QStringLiteral("PART"), QStringLiteral("VOC")};
-    refill(ui->cbcomponent, components, true);
-    const QStringList profiles = column(db.query(QStringLiteral("select distinct compid from relcompc order by compid")));
-    if (!profiles.isEmpty()) refill(ui->cbprofile, profiles, false);
-    const QStringList points = column(db.query(QStringLiteral("select distinct recmedid from emisspt order by recmedid")));
+    RefillCombo(ui->cbcomponent, components);
+    const QStringList profiles = CompositionIdList(db).items;
+    if (!profiles.isEmpty()) RefillCombo(ui->cbprofile, profiles);
+    const QStringList points = EmissionPointList(db).items;
     if (points.isEmpty()) {
         prompts().message(QStringLiteral("You must first create an emission point of the requested type"));
         return;
     }
-    refill(ui->cbemissionpt, points, true);
+    RefillCombo(ui->cbemissionpt, points);
 }
 
 void Tnewmfrm::cbcomponentExit() { trimmed(ui->cbcomponent); }

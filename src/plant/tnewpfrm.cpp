@@ -1,9 +1,10 @@
 #include "plant/tnewpfrm.h"
 
-#include <QCollator>
 #include <QEvent>
 
+#include "db/lists.h"
 #include "db/trunbase.h"
+#include "plant/comboutil.h"
 #include "plant/tplant.h"
 #include "platform/prompts/prompts.h"
 #include "ui_tnewpfrm.h"
@@ -35,37 +36,23 @@ void Tnewpfrm::FormActivate() {
         return;
     }
     auto& db = rb_.qvrcon();
-    auto refill = [](QComboBox* box, QStringList items) {
-        // Refilling must not lose what the user typed.
-        const QString text = box->currentText();
-        box->clear();
-        box->addItems(items);
-        box->setEditText(text);
-    };
-    QCollator noCase;
-    noCase.setCaseSensitivity(Qt::CaseInsensitive);
-    for (auto [sql, box] : {std::pair{"select distinct department from process order by department", ui->cbdepartment},
-                            std::pair{"select distinct operation from process order by operation", ui->cboperation}}) {
-        sql::Rows r;
-        if (!db.query(QString::fromLatin1(sql), {}, r)) {
-            prompts().message(QStringLiteral("Could not access the database: ") + db.lastError());
+    for (const auto& [list, box] : {std::pair{DepartmentList(db), ui->cbdepartment},
+                                    std::pair{OperationList(db), ui->cboperation}}) {
+        if (!list.ok) {
+            prompts().message(QStringLiteral("Could not access the database: ") + list.error);
             return;
         }
-        if (r.isEmpty()) continue;
-        QStringList names;
-        for (const auto& row : r.rows) names << row[0].toString();
-        std::sort(names.begin(), names.end(), noCase);
-        refill(box, names);
+        if (!list.items.isEmpty()) RefillCombo(box, list.items);
     }
-    sql::Rows r;
-    if (!db.query(QStringLiteral("select proctype, process_de from prtype"), {}, r)) {
-        prompts().message(QStringLiteral("Could not access the database: ") + db.lastError());
+    const ItemList types = ProcessTypeList(db);
+    if (!types.ok) {
+        prompts().message(QStringLiteral("Could not access the database: ") + types.error);
         return;
     }
-    if (!r.isEmpty()) {
+    if (!types.items.isEmpty()) {
         const QString current = ui->cbtype->currentText();
         ui->cbtype->clear();
-        for (const auto& row : r.rows) ui->cbtype->addItem(row[0].toString() + ":  " + row[1].toString());
+        ui->cbtype->addItems(types.items);
         const int i = ui->cbtype->findText(current);
         if (i >= 0) ui->cbtype->setCurrentIndex(i);
     }

@@ -1,5 +1,6 @@
 #include "plant/tnewsfrm.h"
 
+#include "db/lists.h"
 #include "db/trunbase.h"
 #include "platform/prompts/prompts.h"
 #include "ui_tnewsfrm.h"
@@ -22,10 +23,10 @@ QString Tnewsfrm::sourceName() const { return ui->edsource->text(); }
 QString Tnewsfrm::units() const { return ui->cb_units2->currentText(); }
 
 void Tnewsfrm::FormCreate() {
-    const sql::Rows r = rb_.qvrcon().query(QStringLiteral("select * from unitlist order by units"));
-    if (r.isEmpty()) return;
+    const QStringList units = UnitList(rb_.qvrcon()).items;
+    if (units.isEmpty()) return;
     ui->cb_units2->clear();
-    for (const auto& row : r.rows) ui->cb_units2->addItem(row[r.columnIndex("units")].toString());
+    ui->cb_units2->addItems(units);
     ui->cb_units2->setCurrentIndex(-1);
 }
 

@@ -107,10 +107,10 @@ bool CalcSnapshot::runStep(const QString& sql, const QString& failure) {
     return false;
 }
 
-bool CalcSnapshot::RebuildCalcSnapshot() { return RebuildFor(s_.periodEnd()); }
+bool CalcSnapshot::RebuildCalcSnapshot() { return RebuildFor(s_.PeriodEndDate()); }
 
 bool CalcSnapshot::ensure() {
-    if (!needTriggers_ && tracking_ && !stale_ && !allDirty_ && builtFor_ == s_.periodEnd() && dirtyTables().isEmpty()) {
+    if (!needTriggers_ && tracking_ && !stale_ && !allDirty_ && builtFor_ == s_.PeriodEndDate() && dirtyTables().isEmpty()) {
         const qint64 v = rb_.qvrcon().scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
         if (v == dataVersion_) return true;
     }

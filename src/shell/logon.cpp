@@ -155,7 +155,7 @@ bool Logon::run() {
     if (!ensureFacility()) return false;
     host_.showInterval(s_.updateInterval);
 
-    if (!host_.loadPeriodSelection()) return false;
+    if (!host_.LoadPeriodSelection()) return false;
     if (!host_.applyPeriodSelection(&err)) {
         prompts().message(QStringLiteral("Error Initiating the database: ") + err);
         host_.endProgram();

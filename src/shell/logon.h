@@ -22,7 +22,7 @@ public:
     virtual void showFacility(const QString& name) = 0;
     virtual void showInterval(int interval) = 0;
     // Loads the period and scenario lists; false stops the logon (failure reported).
-    virtual bool loadPeriodSelection() = 0;
+    virtual bool LoadPeriodSelection() = 0;
     // Applies the period selection when the runbase has processes; false with the error's
     // text ends the program.
     virtual bool applyPeriodSelection(QString* error) = 0;

@@ -1,6 +1,7 @@
 #include "shell/tmainfrm.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include "db/period.h"
 #include "db/trunbase.h"
 #include "reports/calcsnapshot.h"
+#include "plant/comboutil.h"
 #include "plant/tplant.h"
 #include "platform/prompts/prompts.h"
 #include "shell/preferences.h"
@@ -29,19 +31,34 @@ Tmainfrm::Tmainfrm(AppState& state, Trunbase& rb, CalcSnapshot& snapshot, QWidge
     // A choice from the list, or a typed text once it is confirmed (Enter or leaving the box).
     connect(ui->cbyear, &QComboBox::activated, this, &Tmainfrm::cbyearChange);
     connect(ui->cbmon, &QComboBox::activated, this, &Tmainfrm::cbmonChange);
-    connect(ui->cbyear->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-        if (ui->cbyear->currentText() != s_.selectedYear) cbyearChange();
-    });
-    connect(ui->cbmon->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-        if (ui->cbmon->currentText().toInt() != s_.selectedMonth.toInt() || ui->cbmon->currentText().isEmpty())
-            cbmonChange();
-    });
+    // Only a period that differs from the selected one is applied (cbyearChange and
+    // cbmonChange decide), so leaving a box without a change does nothing.
+    connect(ui->cbyear->lineEdit(), &QLineEdit::editingFinished, this, &Tmainfrm::cbyearChange);
+    connect(ui->cbmon->lineEdit(), &QLineEdit::editingFinished, this, &Tmainfrm::cbmonChange);
     connect(ui->cbscenario, &QComboBox::currentTextChanged, this,
             [this](const QString& t) { s_.selectedScenario = t; });
     started_ = InitialiseSettings(s_);
 }
 
-Tmainfrm::~Tmainfrm() { delete ui; }
+Tmainfrm::~Tmainfrm() {
+    stopPeriodHandlers();
+    delete ui;
+}
+
+// The boxes lose the focus while the windows are taken down: no period change may run on
+// half-destroyed windows then.
+void Tmainfrm::stopPeriodHandlers() {
+    closing_ = true;
+    ui->cbyear->disconnect(this);
+    ui->cbmon->disconnect(this);
+    ui->cbyear->lineEdit()->disconnect(this);
+    ui->cbmon->lineEdit()->disconnect(this);
+}
+
+void Tmainfrm::closeEvent(QCloseEvent* e) {
+    stopPeriodHandlers();
+    QMainWindow::closeEvent(e);
+}
 
 QToolButton* Tmainfrm::commandButton(const QString& name, const QString& text, QMenu* menu) {
     auto* b = new QToolButton(ui->JvSpeedBar1);
@@ -104,7 +121,7 @@ void Tmainfrm::buildCommands() {
         if (requireLogon() && plant_) plant_->AddProcessClick();
     });
     connect(ui->DeleteProcess1, &QAction::triggered, this, [this] {
-        if (plant_) plant_->DeleteProcessClick();
+        if (plant_) plant_->DeleteProcess1Click();
     });
     for (QAction* a : {ui->Backup1, ui->Restore, ui->FindProcess1,
                        ui->UpdateSources, ui->FindSource1, ui->ManageScenario1, ui->CalculateStreams1,
@@ -132,13 +149,14 @@ void Tmainfrm::setCaption(const QString& caption) { setWindowTitle(caption); }
 void Tmainfrm::showFacility(const QString& name) { ui->edselected_facility->setText(name); }
 void Tmainfrm::showInterval(int interval) { ui->edperiod->setText(QString::number(interval)); }
 
+// The list's current item and the box's text stay in step: a box whose text names another
+// item than the current one switches items when it loses the focus.
 void Tmainfrm::setBoxes(const QString& year, const QString& month) {
-    QSignalBlocker by(ui->cbyear), bm(ui->cbmon);
-    ui->cbyear->setEditText(year);
-    ui->cbmon->setEditText(month);
+    ShowComboText(ui->cbyear, year);
+    ShowComboText(ui->cbmon, month);
 }
 
-bool Tmainfrm::loadPeriodSelection() {
+bool Tmainfrm::LoadPeriodSelection() {
     auto& db = rb_.qvrcon();
     sql::Rows r;
     if (!db.query(QStringLiteral("select strftime('%Y',max(period)) as yearend,strftime('%m',max(period)) as monend,"
@@ -191,16 +209,20 @@ bool Tmainfrm::applyPeriodSelection(QString* error) {
         *error = db.lastError();
         return false;
     }
-    if (n.toInt() >= 1) cbmonChange();
+    if (n.toInt() >= 1) periodChanged(true);
     return true;
 }
 
-void Tmainfrm::cbyearChange() { periodChanged(ui->cbyear); }
-void Tmainfrm::cbmonChange() { periodChanged(ui->cbmon); }
+void Tmainfrm::cbyearChange() { periodChanged(false); }
+void Tmainfrm::cbmonChange() { periodChanged(false); }
 
-void Tmainfrm::periodChanged(QComboBox*) {
+void Tmainfrm::periodChanged(bool force) {
+    if (closing_) return;
     const QString y = ui->cbyear->currentText().trimmed();
     const QString m = ui->cbmon->currentText().trimmed();
+    if (!force && !y.isEmpty() && !m.isEmpty() && y == s_.selectedYear.trimmed() &&
+        m.toInt() == s_.selectedMonth.toInt() && IsWholeNumber(m))
+        return;  // the same period: nothing to apply
     if (!IsWholeNumber(y) || !IsWholeNumber(m)) {
         // Typed text that is no whole number changes nothing.
         prompts().message(QStringLiteral("Incorrect Date Requested"));
@@ -214,14 +236,7 @@ void Tmainfrm::periodChanged(QComboBox*) {
     }
     // The interval's period end E that the active-period filters compare with.
     const int year = y.toInt(), month = m.toInt();
-    int day = 0;
-    switch (s_.updateInterval) {
-    case 12: day = 31; break;
-    case 3: day = (month == 3 || month == 12) ? 31 : (month == 6 || month == 9) ? 30 : 0; break;
-    case 1: day = (month >= 1 && month <= 12) ? LastDayOfMonth(QStringLiteral("2001"), m) : 0; break;
-    default: day = 0;
-    }
-    if (month == 2 && day > 0 && QDate::isLeapYear(year)) day = 29;
+    const int day = IntervalEndDay(s_.updateInterval, year, month);
     const bool intervalEndValid = year >= 1950 && year <= 2050 && day > 0;
 
     QString msg;
@@ -236,10 +251,13 @@ void Tmainfrm::periodChanged(QComboBox*) {
     }
     s_.selectedYear = y;
     s_.selectedMonth = m;
-    if (intervalEndValid)
-        s_.filterDate = QDate(year, month, day).toString(QStringLiteral("yyyy-MM-dd"));
-    else
+    if (!intervalEndValid)
         prompts().message(QStringLiteral("Incorrect Date Requested"));  // the filters keep the previous end
+    else if (const QDate e(year, month, day); !e.isValid())
+        prompts().message(QStringLiteral("Date Format Problem: ") +
+                          QStringLiteral("%1-%2-%3 is not a date").arg(year).arg(month).arg(day));
+    else
+        s_.filterDate = e.toString(QStringLiteral("yyyy-MM-dd"));
     if (plant_) plant_->BuildProcessTree();
     s_.periodEndDate = QDate(year, month, d);
     snapshot_.requestRebuild();

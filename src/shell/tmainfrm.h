@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 
 #include "db/appstate.h"
 #include "shell/logon.h"
@@ -48,7 +49,7 @@ public:
     void setCaption(const QString& caption) override;
     void showFacility(const QString& name) override;
     void showInterval(int interval) override;
-    bool loadPeriodSelection() override;
+    bool LoadPeriodSelection() override;
     bool applyPeriodSelection(QString* error) override;
     void endProgram() override;
 
@@ -64,14 +65,19 @@ public slots:
 
 private:
     void buildCommands();
-    void periodChanged(QComboBox* box);
+    // Applies the boxes' year and month; without force only when they name another period
+    // than the selected one.
+    void periodChanged(bool force);
+    void closeEvent(QCloseEvent* e) override;
+    void stopPeriodHandlers();
     void setBoxes(const QString& year, const QString& month);
     QToolButton* commandButton(const QString& name, const QString& text, QMenu* menu);
 
     AppState& s_;
     Trunbase& rb_;
     CalcSnapshot& snapshot_;
-    Tplant* plant_ = nullptr;
+    QPointer<Tplant> plant_;
+    bool closing_ = false;
     bool started_ = false;
 };
 

@@ -4,6 +4,10 @@
 #include "plant/tnewpfrm.h"
 #include "plant/tnewsfrm.h"
 #include "plant_fixture.h"
+#include "plant/processpage.h"
+#include "ui_processpage.h"
+#include "plant/sourcespage.h"
+#include "ui_sourcespage.h"
 #include "ui_tnewpfrm.h"
 #include "ui_tnewsfrm.h"
 
@@ -19,7 +23,7 @@ struct Pages : PlantFixture {
             dlg->ui->cb_units2->setEditText(units);
             dlg->btOKClick();
         });
-        plant->ui->navsrc->click(qv::Navigator::Insert);
+        plant->sourcesPage()->ui->navsrc->click(qv::Navigator::Insert);
     }
     void withProcessAndSource() {
         exec("insert into process (record, process, operation, department, proctype, plant) values "
@@ -27,7 +31,7 @@ struct Pages : PlantFixture {
              "insert into prsource (srecord, record, source, units) values (1, 1, 'S1', 'tonnes');");
         pick("P1");
         plant->showPage(qv::Tplant::Sources);
-        ASSERT_EQ(plant->currentSource, 1);
+        ASSERT_EQ(plant->state().currentSource, 1);
     }
     QVariant col(const QString& sql) { return scalar(sql); }
 };
@@ -79,10 +83,10 @@ TEST_F(Pages, DeleteProcessAsksAndCascades) {
          "insert into prsrchist (srecord, pinterval, period) values (1, 1, '2024-01-31');");
     pick("P1");
     ps.p.answer(qv::Answer::No);
-    plant->DeleteProcessClick();
+    plant->DeleteProcess1Click();
     EXPECT_EQ(col("select count(*) from process").toInt(), 2);
     ps.p.answer(qv::Answer::Yes);
-    plant->DeleteProcessClick();
+    plant->DeleteProcess1Click();
     EXPECT_EQ(col("select group_concat(process) from process").toString(), "P2");
     EXPECT_EQ(col("select count(*) from prsrchist").toInt(), 0);
     EXPECT_EQ(ps.p.messages, QStringList({"Selected process has been deleted"}));
@@ -93,18 +97,18 @@ TEST_F(Pages, ProcessFieldsAreStoredWhenThePageIsLeftAndBadNumbersAreRefused) {
     exec("insert into process (record, process, operation, department, proctype, plant) values "
          "(1,'P1','OP','DEPT','CV','FAC');");
     pick("P1");
-    EXPECT_EQ(plant->ui->edprocess->text(), "P1");
-    type(plant->ui->edprocdetail, "a detail with 'quotes'");
-    plant->ui->cb_proctype->setFocus();
-    plant->ui->cb_proctype->setEditText("EH: Control Equipemnton Space Heating Process");
-    plant->cb_proctypeExit();
-    EXPECT_EQ(plant->ui->cb_proctype->currentText(), "EH");
-    type(plant->ui->edconteff, "ninety");
-    plant->ui->edprocdetail->setFocus();  // leaving the field refuses the text
+    EXPECT_EQ(plant->processPage()->ui->edprocess->text(), "P1");
+    type(plant->processPage()->ui->edprocdetail, "a detail with 'quotes'");
+    plant->processPage()->ui->cb_proctype->setFocus();
+    plant->processPage()->ui->cb_proctype->setEditText("EH: Control Equipemnton Space Heating Process");
+    plant->processPage()->cb_proctypeExit();
+    EXPECT_EQ(plant->processPage()->ui->cb_proctype->currentText(), "EH");
+    type(plant->processPage()->ui->edconteff, "ninety");
+    plant->processPage()->ui->edprocdetail->setFocus();  // leaving the field refuses the text
     ASSERT_EQ(ps.p.messages.size(), 1);
     EXPECT_EQ(ps.p.messages[0], "\"ninety\" is not a valid value for Control Efficiency. Nothing was stored.");
-    type(plant->ui->edconteff, "95.5");
-    plant->ui->edprocdetail->setFocus();
+    type(plant->processPage()->ui->edconteff, "95.5");
+    plant->processPage()->ui->edprocdetail->setFocus();
     plant->showPage(qv::Tplant::Sources);
     EXPECT_EQ(col("select detail || '|' || proctype || '|' || coneff from process").toString(),
               "a detail with 'quotes'|EH|95.5");
@@ -118,7 +122,7 @@ TEST_F(Pages, NewSourceHasOneProductionRowAndCancelCreatesNothing) {
     {
         qvtest::ModalDriver d;
         d.then([](QWidget* w) { qobject_cast<qv::Tnewsfrm*>(w)->btcancelClick(); });
-        plant->ui->navsrc->click(qv::Navigator::Insert);
+        plant->sourcesPage()->ui->navsrc->click(qv::Navigator::Insert);
     }
     EXPECT_EQ(col("select count(*) from prsource").toInt(), 0);
     {
@@ -136,13 +140,13 @@ TEST_F(Pages, NewSourceHasOneProductionRowAndCancelCreatesNothing) {
             dlg->ui->cb_units2->setEditText("tonnes");
             dlg->btOKClick();
         });
-        plant->ui->navsrc->click(qv::Navigator::Insert);
+        plant->sourcesPage()->ui->navsrc->click(qv::Navigator::Insert);
     }
     EXPECT_EQ(col("select srecord || source || units from prsource").toString(), "1BOILER1tonnes");
     EXPECT_EQ(col("select count(*) from prsrchist where srecord = 1 and period = '2024-01-31' and units = 'tonnes' "
                   "and production is null").toInt(), 1);
-    EXPECT_EQ(plant->currentSource, 1);
-    EXPECT_EQ(plant->ui->edsrecord->text(), "1");
+    EXPECT_EQ(plant->state().currentSource, 1);
+    EXPECT_EQ(plant->sourcesPage()->ui->edsrecord->text(), "1");
     // leaving the page does not add a second row
     plant->showPage(qv::Tplant::Streams);
     EXPECT_EQ(col("select count(*) from prsrchist").toInt(), 1);
@@ -150,9 +154,9 @@ TEST_F(Pages, NewSourceHasOneProductionRowAndCancelCreatesNothing) {
 
 TEST_F(Pages, LeavingSourcesCreatesTheMissingProductionRowOnce) {
     withProcessAndSource();
-    type(plant->ui->ed_curprod, "12.5");
-    type(plant->ui->ed_curwp, "4");
-    plant->ui->edsrecord->setFocus();
+    type(plant->sourcesPage()->ui->ed_curprod, "12.5");
+    type(plant->sourcesPage()->ui->ed_curwp, "4");
+    plant->sourcesPage()->ui->edsrecord->setFocus();
     plant->showPage(qv::Tplant::ProcessInfo);
     plant->showPage(qv::Tplant::Sources);
     plant->showPage(qv::Tplant::ProcessInfo);
@@ -189,13 +193,13 @@ TEST_F(Pages, PermittedHoursChecksAndStoredValues) {
     };
     for (const Case& c : cases) {
         ps.p.clear();
-        plant->ui->cb_units->setEditText(c.units);
-        plant->ui->ed_perprod->setText(c.rate);
-        plant->ui->ed_perwp->setText(c.w);
-        plant->ui->ed_perdw->setText(c.d);
-        plant->ui->ed_perhd->setText(c.h);
-        plant->ui->ed_perptom->setText(c.ptom);
-        const bool stored = plant->ed_perprodExit();
+        plant->sourcesPage()->ui->cb_units->setEditText(c.units);
+        plant->sourcesPage()->ui->ed_perprod->setText(c.rate);
+        plant->sourcesPage()->ui->ed_perwp->setText(c.w);
+        plant->sourcesPage()->ui->ed_perdw->setText(c.d);
+        plant->sourcesPage()->ui->ed_perhd->setText(c.h);
+        plant->sourcesPage()->ui->ed_perptom->setText(c.ptom);
+        const bool stored = plant->sourcesPage()->ed_perprodExit();
         EXPECT_EQ(stored, !*c.message) << c.rate;
         EXPECT_EQ(ps.p.messages, *c.message ? QStringList({c.message}) : QStringList()) << c.rate;
         EXPECT_EQ(col("select ifnull(permitoper,'null') || '|' || ifnull(weeksperprd,'null') || '|' || "
@@ -208,17 +212,17 @@ TEST_F(Pages, PermittedHoursChecksAndStoredValues) {
 
 TEST_F(Pages, CurrentProductionHoursOnlyWarnButRefuseTooManyHours) {
     withProcessAndSource();
-    plant->ui->cb_units->setEditText("Hours of Operation");
-    plant->ui->ed_curwp->setText("4");
-    plant->ui->ed_curdw->setText("7");
-    plant->ui->ed_curhd->setText("24");
-    plant->ui->ed_curprod->setText("800");
-    EXPECT_TRUE(plant->ed_curprodExit());
+    plant->sourcesPage()->ui->cb_units->setEditText("Hours of Operation");
+    plant->sourcesPage()->ui->ed_curwp->setText("4");
+    plant->sourcesPage()->ui->ed_curdw->setText("7");
+    plant->sourcesPage()->ui->ed_curhd->setText("24");
+    plant->sourcesPage()->ui->ed_curprod->setText("800");
+    EXPECT_TRUE(plant->sourcesPage()->ed_curprodExit());
     EXPECT_EQ(ps.p.messages, QStringList({"Total hours for period should be within 10% of 672 hours "}));
-    EXPECT_EQ(plant->ui->ed_curprod->text(), "800");
+    EXPECT_EQ(plant->sourcesPage()->ui->ed_curprod->text(), "800");
     ps.p.clear();
-    plant->ui->ed_curwp->setText("5");
-    EXPECT_FALSE(plant->ed_curprodExit());
+    plant->sourcesPage()->ui->ed_curwp->setText("5");
+    EXPECT_FALSE(plant->sourcesPage()->ed_curprodExit());
     EXPECT_EQ(ps.p.messages.value(0),
               "Total hours of operation for period cannot exceed 744 hours. Adjust the hours per day and days per week.");
 }
@@ -234,15 +238,15 @@ TEST_F(Pages, DeleteSourceAsksAndRemovesItsDependents) {
     plant->showPage(qv::Tplant::Sources);
     snap->RebuildFor("2024-01-31");  // the source is in the snapshot too
     ps.p.answer(qv::Answer::No);
-    plant->ui->navsrc->click(qv::Navigator::Delete);
+    plant->sourcesPage()->ui->navsrc->click(qv::Navigator::Delete);
     EXPECT_EQ(col("select count(*) from prsource").toInt(), 2);
     ps.p.answer(qv::Answer::Yes);
-    plant->ui->navsrc->click(qv::Navigator::Delete);
+    plant->sourcesPage()->ui->navsrc->click(qv::Navigator::Delete);
     EXPECT_EQ(col("select group_concat(source) from prsource").toString(), "S2");
     EXPECT_EQ(col("select count(*) from premiss").toInt() + col("select count(*) from premhist").toInt() +
                   col("select count(*) from prsrchist").toInt(),
               0);
-    EXPECT_EQ(plant->currentSource, 2);
+    EXPECT_EQ(plant->state().currentSource, 2);
     EXPECT_EQ(ps.p.messages, QStringList());
 }
 
@@ -253,6 +257,6 @@ TEST_F(Pages, ScenarioTickFollowsTheScenarioBit) {
         state.selectedScenario = scenario;
         plant->showPage(qv::Tplant::ProcessInfo);
         plant->showPage(qv::Tplant::Sources);
-        EXPECT_EQ(plant->ui->cb_scenario_memb->isChecked(), ticked) << scenario;
+        EXPECT_EQ(plant->sourcesPage()->ui->cb_scenario_memb->isChecked(), ticked) << scenario;
     }
 }

@@ -4,6 +4,8 @@
 
 #include "plant/codeeditor.h"
 #include "plant_fixture.h"
+#include "plant/streamspage.h"
+#include "ui_streamspage.h"
 
 namespace {
 
@@ -23,9 +25,9 @@ struct Run : PlantFixture {
         pick("P1");
         plant->showPage(qv::Tplant::Sources);
         plant->showPage(qv::Tplant::Streams);
-        ASSERT_EQ(plant->currentStream, 1);
+        ASSERT_EQ(plant->state().currentStream, 1);
     }
-    void run() { plant->ui->bprocedure->menu()->findChild<QAction*>("run_procedure")->trigger(); }
+    void run() { plant->streamsPage()->ui->bprocedure->menu()->findChild<QAction*>("run_procedure")->trigger(); }
     QString stored() {
         return scalar("select group_concat(period || '=' || emrate) from premhist where detrecord = 1").toString();
     }
@@ -36,17 +38,17 @@ struct Run : PlantFixture {
 TEST_F(Run, ShowsRateAndTonnesAndStoresOneRowPerPeriod) {
     run();
     EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
-    EXPECT_EQ(plant->ui->edemrate->text(), "     0.500000000");
-    EXPECT_EQ(plant->ui->edcurann->text(), "     0.500000000");
-    EXPECT_EQ(plant->ui->edpermann->text(), "     1.000000000");
+    EXPECT_EQ(plant->streamsPage()->ui->edemrate->text(), "     0.500000000");
+    EXPECT_EQ(plant->streamsPage()->ui->edcurann->text(), "     0.500000000");
+    EXPECT_EQ(plant->streamsPage()->ui->edpermann->text(), "     1.000000000");
     EXPECT_EQ(stored(), "2024-01-31=0.5");
     // an edited, unsaved text is what runs; the stored version stays as it was
-    plant->ui->mem_proced->setPlainText("x = 3\nEMRATE = x / 4");
+    plant->streamsPage()->ui->mem_proced->setPlainText("x = 3\nEMRATE = x / 4");
     run();
     EXPECT_EQ(stored(), "2024-01-31=0.75");
     EXPECT_EQ(scalar("select proced from prochist").toString(), "EMRATE = 0.5");
     // the composed script stays for the script display
-    EXPECT_EQ(plant->scriptLines.value(0), "x = 3");
+    EXPECT_EQ(plant->state().scriptLines.value(0), "x = 3");
     EXPECT_TRUE(QFile::exists(state.runFolder + "/str_scr.vbs"));
 }
 
@@ -62,7 +64,7 @@ TEST_F(Run, FailuresAreReportedAndNothingIsStored) {
     };
     for (const Case& c : cases) {
         ps.p.clear();
-        plant->ui->mem_proced->setPlainText(c.text);
+        plant->streamsPage()->ui->mem_proced->setPlainText(c.text);
         run();
         ASSERT_EQ(ps.p.messages.size(), 1) << c.text;
         EXPECT_EQ(ps.p.messages[0].section('\n', 0, 0), c.first) << c.text;
@@ -72,7 +74,7 @@ TEST_F(Run, FailuresAreReportedAndNothingIsStored) {
 
 TEST_F(Run, EndlessLoopEndsAtTheBound) {
     state.scriptTimeoutSeconds = 1;
-    plant->ui->mem_proced->setPlainText("Do While True\nLoop\nEMRATE = 1");
+    plant->streamsPage()->ui->mem_proced->setPlainText("Do While True\nLoop\nEMRATE = 1");
     run();
     ASSERT_EQ(ps.p.messages.size(), 1);
     EXPECT_TRUE(ps.p.messages[0].startsWith("Error in running the script")) << ps.p.messages[0].toStdString();
@@ -81,9 +83,9 @@ TEST_F(Run, EndlessLoopEndsAtTheBound) {
 
 TEST_F(Run, WithoutAMonthTheRateIsShownButNotStored) {
     state.selectedMonth.clear();
-    plant->ui->mem_proced->setPlainText("EMRATE = 2");
+    plant->streamsPage()->ui->mem_proced->setPlainText("EMRATE = 2");
     run();
-    EXPECT_EQ(plant->ui->edemrate->text(), "     2.000000000");
+    EXPECT_EQ(plant->streamsPage()->ui->edemrate->text(), "     2.000000000");
     EXPECT_EQ(stored(), "");
     EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
 }

@@ -5,6 +5,12 @@
 #include "plant/tnewepfrm.h"
 #include "plant/tnewmfrm.h"
 #include "plant_fixture.h"
+#include "plant/contaminantspage.h"
+#include "ui_contaminantspage.h"
+#include "plant/emissionpointspage.h"
+#include "ui_emissionpointspage.h"
+#include "plant/streamspage.h"
+#include "ui_streamspage.h"
 #include "ui_tnewepfrm.h"
 #include "ui_tnewmfrm.h"
 
@@ -40,10 +46,10 @@ struct Streams : PlantFixture {
         plant->showPage(qv::Tplant::Sources);
         plant->showPage(qv::Tplant::Streams);
         ASSERT_TRUE(rb->tqueryd->locate("DETRECORD", d));
-        plant->dbgstreamCellClick();
-        ASSERT_EQ(plant->currentStream, d);
+        plant->streamsPage()->dbgstreamCellClick();
+        ASSERT_EQ(plant->state().currentStream, d);
     }
-    QString editorText() { return plant->ui->mem_proced->lines().join("\r\n"); }
+    QString editorText() { return plant->streamsPage()->ui->mem_proced->lines().join("\r\n"); }
     int versions(qlonglong d) { return scalar("select count(*) from prochist where detrecord = ?", {d}).toInt(); }
 };
 
@@ -62,9 +68,9 @@ TEST_F(Streams, VersionInForceFollowsThePeriodEnd) {
     for (const Case& c : cases) {
         period(c.year, c.month);
         openStream(1);
-        EXPECT_EQ(plant->versionStartDate, c.start) << c.month;
+        EXPECT_EQ(plant->state().versionStartDate, c.start) << c.month;
         EXPECT_EQ(editorText(), c.text) << c.month;
-        EXPECT_EQ(plant->ui->cbemethod->currentText(), c.method) << c.month;
+        EXPECT_EQ(plant->streamsPage()->ui->cbemethod->currentText(), c.method) << c.month;
     }
     // reading never changed what is stored
     EXPECT_EQ(scalar("select proced from prochist where startdate = '2019-06-01'").toString(), "  ' June\r\nEMRATE = 2");
@@ -73,23 +79,23 @@ TEST_F(Streams, VersionInForceFollowsThePeriodEnd) {
 TEST_F(Streams, SaveRewritesInTheLatestMonthAndAddsAVersionOtherwise) {
     period("2019", "6");
     openStream(1);
-    plant->ui->mem_proced->setPlainText("x = \"it's\" ' a quote\nEMRATE = x");
-    plant->save_procedureClick();
+    plant->streamsPage()->ui->mem_proced->setPlainText("x = \"it's\" ' a quote\nEMRATE = x");
+    plant->streamsPage()->save_procedureClick();
     EXPECT_EQ(ps.p.messages.last(), "Procedure has been saved");
     EXPECT_EQ(versions(1), 2);
     EXPECT_EQ(scalar("select proced from prochist where startdate = '2019-06-01'").toString(),
               "x = \"it's\" ' a quote\r\nEMRATE = x");
-    EXPECT_TRUE(plant->ui->mem_proced->isReadOnly());
+    EXPECT_TRUE(plant->streamsPage()->ui->mem_proced->isReadOnly());
 
-    plant->ui->mem_proced->setReadOnly(false);
-    plant->ui->mem_proced->setPlainText("EMRATE = 5");
-    plant->save_procedureClick();
+    plant->streamsPage()->ui->mem_proced->setReadOnly(false);
+    plant->streamsPage()->ui->mem_proced->setPlainText("EMRATE = 5");
+    plant->streamsPage()->save_procedureClick();
     EXPECT_EQ(versions(1), 2);  // same month: the same version again
 
     period("2019", "7");
     openStream(1);
-    plant->ui->mem_proced->setPlainText("EMRATE = 7");
-    plant->save_procedureClick();
+    plant->streamsPage()->ui->mem_proced->setPlainText("EMRATE = 7");
+    plant->streamsPage()->save_procedureClick();
     EXPECT_EQ(versions(1), 3);
     EXPECT_EQ(scalar("select proced || '|' || emethod || '|' || specno from prochist where startdate = '2019-07-01'")
                   .toString(),
@@ -110,14 +116,14 @@ TEST_F(Streams, SaveRefusesUnchangedTextsAndMissingParts) {
     };
     for (const Case& c : cases) {
         ps.p.clear();
-        plant->ui->mem_proced->setPlainText(c.text);
-        plant->save_procedureClick();
+        plant->streamsPage()->ui->mem_proced->setPlainText(c.text);
+        plant->streamsPage()->save_procedureClick();
         EXPECT_EQ(ps.p.messages, QStringList({c.message})) << c.text.toStdString();
     }
-    plant->ui->mem_proced->setPlainText("EMRATE = 9");
-    plant->ui->cbemethod->setEditText("");
+    plant->streamsPage()->ui->mem_proced->setPlainText("EMRATE = 9");
+    plant->streamsPage()->ui->cbemethod->setEditText("");
     ps.p.clear();
-    plant->save_procedureClick();
+    plant->streamsPage()->save_procedureClick();
     EXPECT_EQ(ps.p.messages, QStringList({"You must first set the Method and Data Quality parameters"}));
     EXPECT_EQ(versions(1), 2);
 }
@@ -125,18 +131,18 @@ TEST_F(Streams, SaveRefusesUnchangedTextsAndMissingParts) {
 TEST_F(Streams, UnchangedTestTreatsCrLfAndLfAlike) {
     period("2019", "6");
     openStream(1);  // loaded with CR LF
-    plant->ui->mem_proced->setPlainText("  ' June\nEMRATE = 2\n");
-    plant->save_procedureClick();
+    plant->streamsPage()->ui->mem_proced->setPlainText("  ' June\nEMRATE = 2\n");
+    plant->streamsPage()->save_procedureClick();
     EXPECT_EQ(ps.p.messages, QStringList({"No change to the current procedure detected"}));
 }
 
 TEST_F(Streams, MethodAndQualityWriteTheVersionInForce) {
     period("2019", "3");
     openStream(1);
-    plant->ui->cbemethod->setEditText("SM");
-    plant->cbemethodExit();
-    plant->ui->cbdquality->setEditText("USEPA B");
-    plant->cbdqualityExit();
+    plant->streamsPage()->ui->cbemethod->setEditText("SM");
+    plant->streamsPage()->cbemethodExit();
+    plant->streamsPage()->ui->cbdquality->setEditText("USEPA B");
+    plant->streamsPage()->cbdqualityExit();
     EXPECT_EQ(scalar("select emethod || dquality from prochist where detrecord = 1 and startdate = '2019-01-01'")
                   .toString(),
               "SMUSEPA B");
@@ -146,8 +152,8 @@ TEST_F(Streams, MethodAndQualityWriteTheVersionInForce) {
 TEST_F(Streams, NewStreamGetsItsFirstVersionInTheSelectedMonth) {
     period("2018", "3");
     openStream(2);
-    plant->ui->cbemethod->setEditText("EF");
-    plant->ui->cbdquality->setEditText("DOC");
+    plant->streamsPage()->ui->cbemethod->setEditText("EF");
+    plant->streamsPage()->ui->cbdquality->setEditText("DOC");
     qvtest::ModalDriver d;
     d.then([](QWidget* w) {
         auto* dlg = qobject_cast<qv::Tnewmfrm*>(w);
@@ -159,7 +165,7 @@ TEST_F(Streams, NewStreamGetsItsFirstVersionInTheSelectedMonth) {
         dlg->ui->cbemissionpt->setEditText("NEWPT");  // not there yet: accepted
         dlg->btOKClick();
     });
-    plant->ui->navstream->click(qv::Navigator::Insert);
+    plant->streamsPage()->ui->navstream->click(qv::Navigator::Insert);
     EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
     EXPECT_EQ(scalar("select component || '|' || specno || '|' || recmedid from premiss where detrecord = 3").toString(),
               "VOC|     |NEWPT");  // no profile named VOC: five blanks
@@ -167,7 +173,7 @@ TEST_F(Streams, NewStreamGetsItsFirstVersionInTheSelectedMonth) {
                      "ifnull(proced, 'null') from prochist where detrecord = 3")
                   .toString(),
               "2018-03-01|1|EF|DOC|null");
-    EXPECT_EQ(plant->currentStream, 3);
+    EXPECT_EQ(plant->state().currentStream, 3);
     EXPECT_EQ(scalar("pragma foreign_keys").toInt(), 1);
 }
 
@@ -175,29 +181,29 @@ TEST_F(Streams, DeletingAStreamAsksAndTakesItsHistory) {
     period("2019", "3");
     openStream(1);
     ps.p.answer(qv::Answer::No);
-    plant->ui->navstream->click(qv::Navigator::Delete);
+    plant->streamsPage()->ui->navstream->click(qv::Navigator::Delete);
     EXPECT_EQ(versions(1), 2);
     ps.p.answer(qv::Answer::Yes);
-    plant->ui->navstream->click(qv::Navigator::Delete);
+    plant->streamsPage()->ui->navstream->click(qv::Navigator::Delete);
     EXPECT_EQ(versions(1), 0);
     EXPECT_EQ(scalar("select group_concat(detrecord) from premiss").toString(), "2");
-    EXPECT_EQ(plant->currentStream, 2);
+    EXPECT_EQ(plant->state().currentStream, 2);
 }
 
 TEST_F(Streams, EmissionPointInUseIsKeptAndWildcardsAreOrdinaryCharacters) {
     period("2019", "3");
     openStream(1);
     plant->showPage(qv::Tplant::EmissionPoints);
-    QListWidget* list = plant->ui->empoint_list;
+    QListWidget* list = plant->emissionPointsPage()->ui->empoint_list;
     ASSERT_EQ(list->count(), 3);  // the AS points
     list->setCurrentRow(list->row(list->findItems("ST1", Qt::MatchExactly).first()));
     ps.p.answer(qv::Answer::Yes);
-    plant->deleteemptClick();
+    plant->emissionPointsPage()->deleteemptClick();
     EXPECT_EQ(ps.p.messages.value(0), "This emission point is referenced by 2 streams. You must change these "
                                       "references before deleting the emission point.");
     list->setCurrentRow(list->row(list->findItems("ST%", Qt::MatchExactly).first()));
     ps.p.answer(qv::Answer::Yes);
-    plant->deleteemptClick();
+    plant->emissionPointsPage()->deleteemptClick();
     EXPECT_EQ(scalar("select group_concat(recmedid) from (select recmedid from emisspt order by recmedid)").toString(),
               "ST1,STX,W1");
 }
@@ -217,7 +223,7 @@ TEST_F(Streams, NewPointNamesAreCheckedAndDuplicatesRefused) {
             dlg->btOKClick();
             if (dlg->isVisible()) dlg->btcancelClick();
         });
-        plant->addemptClick();
+        plant->emissionPointsPage()->addemptClick();
     };
     add("");
     add("STX");
@@ -243,33 +249,33 @@ TEST_F(Streams, ContributionSumsSpeciesOfStreamsThroughThePoint) {
     EXPECT_EQ(q.asString("emission"), QString::asprintf("%16.9f", 100.0 / 672 / 3.6));
     ASSERT_TRUE(rb->tqre->locate("SPECIES_ID", "Toluene"));
     EXPECT_EQ(q.asString("emission"), QString::asprintf("%16.9f", 150.0 / 672 / 3.6));
-    EXPECT_EQ(plant->ui->stream_emiss->model()->headerData(2, Qt::Horizontal).toString(), "Emission (g/s)");
+    EXPECT_EQ(plant->emissionPointsPage()->ui->stream_emiss->model()->headerData(2, Qt::Horizontal).toString(), "Emission (g/s)");
 }
 
 TEST_F(Streams, DoneChangesTheProfileOfTheMonthsVersionOrAddsOne) {
     period("2019", "6");
     openStream(2);  // VOC, version 2019-01 with VOCA
     plant->showPage(qv::Tplant::Contaminants);
-    QListWidget* profiles = plant->ui->proflist;
+    QListWidget* profiles = plant->contaminantsPage()->ui->proflist;
     ASSERT_EQ(profiles->count(), 2);
     EXPECT_EQ(profiles->currentItem()->text(), "VOCA");
     profiles->setCurrentRow(1);  // VOCB
-    plant->proflistClick();
+    plant->contaminantsPage()->proflistClick();
     ps.p.answer(qv::Answer::No);
-    plant->btdoneClick();
+    plant->contaminantsPage()->btdoneClick();
     EXPECT_EQ(versions(2), 1);
     ps.p.answer(qv::Answer::Yes);
-    plant->btdoneClick();  // June has no version of its own: one is added with the text in view
+    plant->contaminantsPage()->btdoneClick();  // June has no version of its own: one is added with the text in view
     EXPECT_EQ(scalar("select specno || '|' || proced || '|' || emethod || '|' || dquality from prochist "
                      "where detrecord = 2 and startdate = '2019-06-01'")
                   .toString(),
               "    3|EMRATE = 3|EF|DOC");
-    EXPECT_EQ(plant->ui->edspecno->text(), "    3");
+    EXPECT_EQ(plant->streamsPage()->ui->edspecno->text(), "    3");
 
     profiles->setCurrentRow(0);  // back to VOCA in the same month: that version changes
-    plant->proflistClick();
+    plant->contaminantsPage()->proflistClick();
     ps.p.answer(qv::Answer::Yes);
-    plant->btdoneClick();
+    plant->contaminantsPage()->btdoneClick();
     EXPECT_EQ(versions(2), 2);
     EXPECT_EQ(scalar("select specno from prochist where detrecord = 2 and startdate = '2019-06-01'").toString(), "    2");
 }

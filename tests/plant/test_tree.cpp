@@ -64,14 +64,14 @@ TEST_F(Tree, PickingAProcessShowsItInBoldAndFiltersTheProcessRecord) {
     QTreeWidgetItem* p3 = find("P3");
     ASSERT_NE(p3, nullptr);
     plant->ui->tvprocess->setCurrentItem(p3);
-    EXPECT_EQ(plant->currentProcess, 3);
+    EXPECT_EQ(plant->state().currentProcess, 3);
     EXPECT_TRUE(p3->font(0).bold());
     EXPECT_EQ(rb->process->rowCount(), 1);
     EXPECT_EQ(rb->process->asString("PROCESS"), "P3");
 
     // a department node changes nothing; moving on un-bolds the old node
     plant->ui->tvprocess->setCurrentItem(find("B"));
-    EXPECT_EQ(plant->currentProcess, 3);
+    EXPECT_EQ(plant->state().currentProcess, 3);
     EXPECT_FALSE(p3->font(0).bold());
     EXPECT_EQ(rb->process->asString("PROCESS"), "P3");
 }
@@ -82,11 +82,11 @@ TEST_F(Tree, PickedProcessStaysPickedWhenStillActive) {
     ASSERT_TRUE(plant->BuildProcessTree());
     ASSERT_NE(plant->ui->tvprocess->currentItem(), nullptr);
     EXPECT_EQ(plant->ui->tvprocess->currentItem()->text(0), "O'Neil");
-    EXPECT_EQ(plant->currentProcess, 7);
+    EXPECT_EQ(plant->state().currentProcess, 7);
     state.filterDate = "2024-03-31";  // O'Neil has ended by then
     ASSERT_TRUE(plant->BuildProcessTree());
     EXPECT_EQ(plant->ui->tvprocess->currentItem(), nullptr);
-    EXPECT_EQ(plant->currentProcess, 0);
+    EXPECT_EQ(plant->state().currentProcess, 0);
 }
 
 TEST_F(Tree, EmptyPeriodGivesEmptyTree) {

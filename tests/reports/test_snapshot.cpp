@@ -57,7 +57,7 @@ TEST_F(Snapshot, MatchesTheLiteralStatementsAcrossPeriodsAndEdits) {
         ASSERT_TRUE(snap->RebuildCalcSnapshot());
         const QStringList fast = dump();
         EXPECT_FALSE(fast.isEmpty());
-        const QStringList slow = literal(state.periodEnd());
+        const QStringList slow = literal(state.PeriodEndDate());
         ASSERT_EQ(fast.size(), slow.size());
         for (int i = 0; i < fast.size(); ++i) ASSERT_EQ(fast[i], slow[i]) << "row " << i;
     }

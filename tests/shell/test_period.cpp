@@ -25,7 +25,9 @@ TEST(Period, LastDayOfMonthAndPeriodEnd) {
         QString msg;
         EXPECT_EQ(qv::LastDayOfMonth(c.year, c.month, &msg), c.day) << c.year << "-" << c.month;
         EXPECT_EQ(msg, c.message);
-        if (c.end) EXPECT_EQ(qv::PeriodEndText(c.year, c.month), c.end);
+        if (c.end) {
+            EXPECT_EQ(qv::PeriodEndDate(c.year, c.month), c.end);
+        }
     }
 }
 
@@ -79,7 +81,7 @@ TEST_F(PeriodLogon, LogonSelectsLatestPeriodOfInterval) {
     EXPECT_EQ(mf->ui->cbscenario->currentText(), "0");
     EXPECT_EQ(mf->ui->cbmon->currentText(), "6");
     EXPECT_EQ(state.selectedMonth.toInt(), 6);
-    EXPECT_EQ(state.periodEnd(), "2019-06-30");
+    EXPECT_EQ(state.PeriodEndDate(), "2019-06-30");
     EXPECT_EQ(state.intervalHours, 2208);
     // GONE ends on the period end: not active
     EXPECT_EQ(treeTexts(), QStringList({"A", "X", "P1"}));
@@ -89,7 +91,7 @@ TEST_F(PeriodLogon, LogonSelectsLatestPeriodOfInterval) {
 TEST_F(PeriodLogon, ChangingYearRebuildsTreeForThatPeriod) {
     mf->ui->cbyear->setEditText("2018");
     mf->cbyearChange();
-    EXPECT_EQ(state.periodEnd(), "2018-06-30");
+    EXPECT_EQ(state.PeriodEndDate(), "2018-06-30");
     EXPECT_EQ(treeTexts(), QStringList({"A", "X", "GONE", "P1"}));
 }
 
@@ -109,7 +111,7 @@ TEST_F(PeriodLogon, BadTextsChangeNothing) {
         mf->ui->cbmon->setEditText(c.month);
         mf->cbmonChange();
         EXPECT_EQ(ps.p.messages, c.messages) << c.year << "-" << c.month;
-        EXPECT_EQ(state.periodEnd(), "2019-06-30");
+        EXPECT_EQ(state.PeriodEndDate(), "2019-06-30");
         EXPECT_EQ(mf->ui->cbyear->currentText(), "2019");
         EXPECT_EQ(mf->ui->cbmon->currentText(), "6");
     }

@@ -1,0 +1,84 @@
+#include "db/lists.h"
+
+#include <QCollator>
+
+#include <algorithm>
+
+#include "platform/sql/connection.h"
+
+namespace qv {
+
+namespace {
+
+// The first column of every row as text; with join, the second column is appended after
+// the separator.
+ItemList column(sql::Connection& db, const QString& sql, const QVariantList& params = {},
+                const QString& join = {}) {
+    ItemList l;
+    sql::Rows r;
+    if (!db.query(sql, params, r)) {
+        l.ok = false;
+        l.error = db.lastError();
+        return l;
+    }
+    for (const auto& row : r.rows)
+        l.items << (join.isEmpty() ? row[0].toString() : row[0].toString() + join + row[1].toString());
+    return l;
+}
+
+ItemList sortedNoCase(ItemList l) {
+    QCollator noCase;
+    noCase.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(l.items.begin(), l.items.end(), noCase);
+    return l;
+}
+
+}  // namespace
+
+ItemList ProfileComponentList(sql::Connection& db) {
+    return column(db, QStringLiteral("select distinct component from relcompc order by component"));
+}
+ItemList StreamComponentList(sql::Connection& db) {
+    return sortedNoCase(column(db, QStringLiteral("select distinct component from premiss order by component")));
+}
+ItemList CompositionIdList(sql::Connection& db) {
+    return column(db, QStringLiteral("select distinct compid from relcompc order by compid"));
+}
+ItemList CompositionIdsOfComponent(sql::Connection& db, const QString& component) {
+    return column(db, QStringLiteral("select distinct compid from relcompc where component = ? order by compid"),
+                  {component});
+}
+ItemList StreamEmissionPointList(sql::Connection& db) {
+    return column(db, QStringLiteral("select distinct recmedid from premiss order by recmedid"));
+}
+ItemList EmissionPointList(sql::Connection& db) {
+    return sortedNoCase(column(db, QStringLiteral("select distinct recmedid from emisspt order by recmedid")));
+}
+ItemList EmissionPointsOfType(sql::Connection& db, const QString& type) {
+    return column(db, QStringLiteral("select recmedid from emisspt where recmedtp = ? order by recmedid"), {type});
+}
+ItemList ControlTypeList(sql::Connection& db) {
+    return column(db, QStringLiteral("select contype, device_na from controlt order by contype"), {},
+                  QStringLiteral("  "));
+}
+ItemList DownstreamProcessList(sql::Connection& db, qlonglong exceptRecord, const QString& activeFilter,
+                               const QVariantList& filterParams) {
+    return column(db,
+                  QStringLiteral("select distinct process from process where record <> ? and ") + activeFilter +
+                      QStringLiteral(" order by process"),
+                  QVariantList{exceptRecord} + filterParams);
+}
+ItemList UnitList(sql::Connection& db) {
+    return column(db, QStringLiteral("select units from unitlist order by units"));
+}
+ItemList DepartmentList(sql::Connection& db) {
+    return sortedNoCase(column(db, QStringLiteral("select distinct department from process order by department")));
+}
+ItemList OperationList(sql::Connection& db) {
+    return sortedNoCase(column(db, QStringLiteral("select distinct operation from process order by operation")));
+}
+ItemList ProcessTypeList(sql::Connection& db) {
+    return column(db, QStringLiteral("select proctype, process_de from prtype"), {}, QStringLiteral(":  "));
+}
+
+}  // namespace qv

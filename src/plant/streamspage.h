@@ -1,0 +1,65 @@
+#pragma once
+// The page "Streams": the streams of the selected source, their emission point, and the
+// procedure version in force for the period with its editor and run.
+
+#include "plant/navigator.h"
+#include "plant/plantpage.h"
+
+namespace Ui {
+class StreamsPage;
+}
+
+namespace qv {
+
+class StreamsPage : public PlantPage {
+    Q_OBJECT
+public:
+    explicit StreamsPage(Tplant& plant);
+    ~StreamsPage() override;
+
+    void load() override;
+    void leave() override;
+
+    // What the other pages read of the stream in view.
+    qlonglong shownStream() const;  // the number in eddetrecord; 0 when none
+    QString component() const;
+    QString specno() const;
+    QString emissionType() const;
+    QString emissionPoint() const;
+    QString method() const;
+    QString quality() const;
+    QString procedureText() const;  // the editor's lines joined with CR LF
+    // The stream's new profile, as the Contaminants page puts it on.
+    void showProfile(const QString& specno, const QString& compid);
+    // The stream's new emission point, as the Emission Points page moves it.
+    void showEmissionPoint(const QString& point);
+
+    Ui::StreamsPage* ui;
+
+public slots:
+    void dbgstreamCellClick();
+    void navstreamBeforeAction(qv::Navigator::Button button, bool* abort);
+    void navstreamClick(qv::Navigator::Button button);
+    void cbcomponentChange();
+    void edit_procedureClick();
+    void save_procedureClick();
+    void cbemethodExit();
+    void cbdqualityExit();
+    void mem_procedDblClick();
+    void run_procedureClick();
+    void edemrateChange();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void reloadStreamList();
+    void showProcedure(const QString& text);
+    void clearStream();
+
+    FieldBinder* streamBinder_ = nullptr;
+    DataSetTableModel* streamModel_ = nullptr;
+    QString loadedProcedure_;
+};
+
+}  // namespace qv

@@ -165,7 +165,13 @@ bool SeedMasterList(sql::Connection& db, int* inserted, QString* error) {
         if (error) *error = e;
         return false;
     };
+    // A file without the inventory tables (a dispersion model's database) gets nothing.
     sql::Rows count;
+    if (!db.query(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = 'CHEML' "
+                                 "collate nocase"),
+                  {}, count))
+        return fail(db.lastError());
+    if (count.rows.value(0).value(0).toLongLong() == 0) return true;
     if (!db.query(QStringLiteral("select count(*) from cheml"), {}, count)) return fail(db.lastError());
     if (count.rows.value(0).value(0).toLongLong() > 0) return true;
     QString e;

@@ -83,8 +83,8 @@ private:
 QVector<ChemEntry> MasterChemicalList(QString* error = nullptr);
 
 // Fills cheml with the master list when cheml has no rows, in one transaction; a table
-// that has rows is left alone. *inserted is the number of rows added (0 when none were
-// needed). False with the database's text in *error.
+// that has rows, or a file without the table, is left alone. *inserted is the number of
+// rows added (0 when none were needed). False with the database's text in *error.
 bool SeedMasterList(sql::Connection& db, int* inserted = nullptr, QString* error = nullptr);
 
 }  // namespace qv

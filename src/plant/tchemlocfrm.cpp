@@ -25,6 +25,9 @@ Tchemlocfrm::Tchemlocfrm(Trunbase& rb, bool loggedOn, QWidget* parent)
     ui->sglist->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     ui->sglist->horizontalHeader()->setStretchLastSection(false);
     ui->sglist->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    const int rowHeight = fontMetrics().height() + 6;
+    ui->sglist->verticalHeader()->setDefaultSectionSize(rowHeight);
+    ui->dbgchemloc->verticalHeader()->setDefaultSectionSize(rowHeight);
 
     auto* findMenu = new QMenu(ui->btfind);
     QAction* byName = findMenu->addAction(QStringLiteral("SPECIES_ID"));
@@ -63,6 +66,7 @@ Tchemlocfrm::Tchemlocfrm(Trunbase& rb, bool loggedOn, QWidget* parent)
             [](const QString& m) { prompts().message(QStringLiteral("Could not store the change in CHEMLOC: ") + m); });
     ui->navchemloc->setDataSet(rb_.chemloc);
     ui->navchemloc->button(Navigator::Insert)->hide();
+    ui->navchemloc->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     connect(ui->navchemloc, &Navigator::beforeAction, this, &Tchemlocfrm::navchemlocBeforeAction);
     ui->btrefreshloc->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     connect(ui->btrefreshloc, &QToolButton::clicked, this, &Tchemlocfrm::btrefreshlocClick);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "db/chemlist.h"
 #include "db/folders.h"
 #include "db/trunbase.h"
 #include "platform/prompts/prompts.h"
@@ -148,6 +149,10 @@ bool Logon::run() {
     }
     if (!rb_.qvrcon().isOpen() && rb_.ConnectRunbase(s_.databaseName) != 0) return false;
     rb_.CreateIndexes();  // only for speed: a file without the inventory tables goes on without them
+    // A new runbase (or one whose master list was emptied) gets the program's master list,
+    // without which no profile can name a species.
+    if (!SeedMasterList(rb_.qvrcon(), nullptr, &err))
+        prompts().message(QStringLiteral("The master chemical list could not be filled: ") + err);
     host_.setCaption(s_.runbaseRoot + "/" + s_.databaseName);
     s_.selectedFacility = s_.databaseName;
     host_.showFacility(s_.databaseName);

@@ -13,6 +13,7 @@
 #include "db/trunbase.h"
 #include "reports/calcsnapshot.h"
 #include "plant/comboutil.h"
+#include "plant/tchemlocfrm.h"
 #include "plant/tplant.h"
 #include "platform/prompts/prompts.h"
 #include "shell/preferences.h"
@@ -123,6 +124,10 @@ void Tmainfrm::buildCommands() {
     connect(ui->DeleteProcess1, &QAction::triggered, this, [this] {
         if (plant_) plant_->DeleteProcess1Click();
     });
+    connect(ui->ManageLocList, &QAction::triggered, this, [this] {
+        Tchemlocfrm dlg(rb_, s_.loggedOn(), this);
+        if (dlg.opened()) dlg.exec();
+    });
     for (QAction* a : {ui->Backup1, ui->Restore, ui->FindProcess1,
                        ui->UpdateSources, ui->FindSource1, ui->ManageScenario1, ui->CalculateStreams1,
                        ui->Findstream1, ui->ManageLocList, ui->ModelData1, ui->SourceEmissions1,
@@ -146,7 +151,10 @@ bool Tmainfrm::requireLogon() {
 }
 
 void Tmainfrm::setCaption(const QString& caption) { setWindowTitle(caption); }
-void Tmainfrm::showFacility(const QString& name) { ui->edselected_facility->setText(name); }
+void Tmainfrm::showFacility(const QString& name) {
+    ui->edselected_facility->setText(name);
+    ui->ManageLocList->setEnabled(!name.isEmpty());
+}
 void Tmainfrm::showInterval(int interval) { ui->edperiod->setText(QString::number(interval)); }
 
 // The list's current item and the box's text stay in step: a box whose text names another

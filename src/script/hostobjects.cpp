@@ -1,4 +1,5 @@
 #include "hostobjects.h"
+#include "ascii.h"
 
 #include "interp.h"
 
@@ -469,7 +470,7 @@ std::string sandboxPath(const std::string& runFolder, const std::string& path) {
     std::string p = path;
     std::replace(p.begin(), p.end(), '\\', '/');
     // A drive letter names a place that cannot be inside the run folder.
-    if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') raise(70);
+    if (p.size() >= 2 && ascii::isAlpha(static_cast<unsigned char>(p[0])) && p[1] == ':') raise(70);
     std::error_code ec;
     fs::path root = runFolder.empty() ? fs::current_path(ec) : fs::path(runFolder);
     if (ec) raise(76);
@@ -493,7 +494,7 @@ Object* makeFileSystemObject(Interp& in) { return new FileSystemObject(in); }
 
 Value Interp::createObject(const std::string& progId) {
     std::string id = progId;
-    for (auto& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : id) c = ascii::lower(c);
     if (id == "scripting.filesystemobject") return Value::object(makeFileSystemObject(*this));
     raise(429, progId);
 }

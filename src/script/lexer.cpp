@@ -1,4 +1,5 @@
 #include "lexer.h"
+#include "ascii.h"
 
 #include "datetime.h"
 
@@ -165,7 +166,7 @@ std::vector<Token> tokenize(std::string_view src) {
             Token& t = push(Tk::Ident, i + 1, j);
             t.col = col(start);
             t.lower.assign(t.text);
-            for (auto& ch : t.lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            for (auto& ch : t.lower) ch = ascii::lower(ch);
             i = j + 1;
             continue;
         }
@@ -197,14 +198,15 @@ std::vector<Token> tokenize(std::string_view src) {
                 continue;
             }
             std::string digits(t.text);
-            double d = std::strtod(digits.c_str(), nullptr);
+            double d = 0;
+            ascii::parseDouble(digits, d);
             if (!std::isfinite(d)) fail(6, "Overflow", t.line, t.col);
             if (!isFloat && d <= 2147483647.0) t.value = Value::fromInt64(static_cast<int64_t>(d));
             else t.value = Value::dbl(d);
             continue;
         }
         if (c == '&' && i + 1 < src.size()) {
-            char k = static_cast<char>(std::tolower(static_cast<unsigned char>(src[i + 1])));
+            char k = ascii::lower(src[i + 1]);
             int base = 0;
             if (k == 'h' && i + 2 < src.size() && isHex(static_cast<unsigned char>(src[i + 2]))) base = 16;
             if (k == 'o' && i + 2 < src.size() && src[i + 2] >= '0' && src[i + 2] <= '7') base = 8;
@@ -215,7 +217,7 @@ std::vector<Token> tokenize(std::string_view src) {
                 int ndig = 0;
                 bool over = false;
                 while (j < src.size()) {
-                    char ch = static_cast<char>(std::tolower(static_cast<unsigned char>(src[j])));
+                    char ch = ascii::lower(src[j]);
                     int dg;
                     if (ch >= '0' && ch <= '9') dg = ch - '0';
                     else if (base == 16 && ch >= 'a' && ch <= 'f') dg = ch - 'a' + 10;

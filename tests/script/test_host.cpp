@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,21 @@ TEST_F(HostTest, TailWritesTheRateAsTheProgramReadsIt) {
         }
         EXPECT_EQ(readFile(dir / "str_scr.dat"), expected + "\r\n") << c.proc;
     }
+}
+
+// The program takes the C locale from the desktop; a decimal-comma locale must change
+// neither how a script reads 1.5 nor how it writes 3, nor what the result file holds.
+TEST_F(HostTest, NumbersIgnoreTheProcessLocale) {
+    std::string old = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "locale de_DE.UTF-8 is not installed";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    qvs::RunResult r = run("x = 1.5 * 2 : WScript.Echo x : WScript.Echo CDbl(\"2.25\") / 2 : "
+                           "WScript.Echo Hex(255), FormatNumber(1234.5, 1), Round(2.675, 2)\r\n"
+                           "EMRATE = x / 4\r\n" + tail());
+    std::setlocale(LC_ALL, old.c_str());
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_EQ(echoed, (std::vector<std::string>{"3", "1.125", "FF 1,234.5 2.68"}));
+    EXPECT_EQ(readFile(dir / "str_scr.dat"), "0.75\r\n");
 }
 
 TEST_F(HostTest, ComposedTailWithWriteLineWritesBooleansAsNumbers) {

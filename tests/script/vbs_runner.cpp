@@ -4,11 +4,17 @@
 //   ' bound: NAME=N         runs the case with a run bound set (string, elements, steps, depth)
 // A file holds several cases, each starting at a line "'=== name"; each case runs on its
 // own, in a fresh run folder.
+// The runner takes the C locale from the environment first, as the program's QApplication
+// does, so that a run under a decimal-comma locale shows whether the interpreter depends on
+// it. With QV_VBS_DECIMAL_COMMA=1 set, the Locale test fails unless that locale took hold.
 #include "host.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +22,16 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+const char* const localeSet = std::setlocale(LC_ALL, "");
+
+TEST(Locale, TakenFromEnvironment) {
+    const char* want = std::getenv("QV_VBS_DECIMAL_COMMA");
+    if (!want || std::strcmp(want, "1") != 0) return;
+    ASSERT_NE(localeSet, nullptr) << "setlocale(LC_ALL, \"\") failed for LC_ALL="
+                                  << (std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "");
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",");
+}
 
 struct VbsCase {
     std::string file;

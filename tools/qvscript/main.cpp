@@ -2,6 +2,7 @@
 //   qvscript [//NoLogo] [//T:seconds] script.vbs [arguments...]
 // Exit code 0 when the script ran to its end (or WScript.Quit 0); otherwise the Quit code,
 // or 1 with one line on standard error naming the file, line, column and error.
+#include "ascii.h"
 #include "host.h"
 
 #include <cctype>
@@ -14,7 +15,7 @@
 namespace {
 
 std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : s) c = qvs::ascii::lower(c);
     return s;
 }
 
@@ -38,9 +39,8 @@ int main(int argc, char** argv) {
             else if (o == "logo") logo = true;
             else if (o == "b" || o == "i") continue;
             else if (o.rfind("t:", 0) == 0) {
-                char* end = nullptr;
-                double t = std::strtod(o.c_str() + 2, &end);
-                if (o.size() == 2 || *end != '\0' || t < 0) {
+                double t = 0;
+                if (!qvs::ascii::parseDouble(std::string_view(o).substr(2), t) || !(t >= 0)) {
                     std::cerr << "Input Error: Invalid timeout \"" << a << "\".\n";
                     return 1;
                 }

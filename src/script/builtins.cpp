@@ -432,7 +432,7 @@ Value makeArray(std::vector<Value> items) {
     auto* arr = new ArrayObj;
     Value v = Value::array(arr);
     arr->dims.push_back(static_cast<int32_t>(items.size()));
-    arr->data = std::move(items);
+    arr->data.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     return v;
 }
 

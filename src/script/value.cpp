@@ -16,6 +16,19 @@ namespace qvs {
 // ---------------------------------------------------------------------------------------
 // Storage
 
+thread_local RunBudget* tRunBudget = nullptr;
+
+void chargeSlow(size_t bytes) {
+    RunBudget* b = tRunBudget;
+    b->work += bytes;
+    if (b->work >= (size_t(4) << 20) && b->poll) {
+        b->work = 0;
+        b->poll(b->pollContext);
+    }
+    if (b->limit && (bytes > b->limit || b->used > b->limit - bytes)) raise(7);
+    b->used += bytes;
+}
+
 void destroyRc(RcBase* p) {
     static thread_local bool active = false;
     static thread_local std::vector<RcBase*> pending;

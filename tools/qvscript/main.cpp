@@ -1,11 +1,14 @@
 // qvscript: runs a script file from the command line, like a console script host.
-//   qvscript [//NoLogo] [//T:seconds] script.vbs [arguments...]
+//   qvscript [//NoLogo] [//T:seconds] [//M:megabytes] script.vbs [arguments...]
+// //M bounds the memory the script may hold (texts, arrays, objects); default 512, 0 unbounded.
 // Exit code 0 when the script ran to its end (or WScript.Quit 0); otherwise the Quit code,
 // or 1 with one line on standard error naming the file, line, column and error.
 #include "ascii.h"
 #include "host.h"
 
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +23,7 @@ std::string lower(std::string s) {
 }
 
 int usage() {
-    std::cerr << "Usage: qvscript [//NoLogo] [//T:seconds] script.vbs [arguments...]\n";
+    std::cerr << "Usage: qvscript [//NoLogo] [//T:seconds] [//M:megabytes] script.vbs [arguments...]\n";
     return 1;
 }
 
@@ -45,6 +48,16 @@ int main(int argc, char** argv) {
                     return 1;
                 }
                 opt.timeoutSeconds = t;
+            } else if (o.rfind("m:", 0) == 0) {
+                uint64_t mb = 0;
+                const char* b = o.c_str() + 2;
+                const char* e = o.c_str() + o.size();
+                auto r = std::from_chars(b, e, mb);
+                if (b == e || r.ec != std::errc() || r.ptr != e || mb > (uint64_t(1) << 40)) {
+                    std::cerr << "Input Error: Invalid memory bound \"" << a << "\".\n";
+                    return 1;
+                }
+                opt.maxMemoryBytes = static_cast<size_t>(mb) << 20;
             } else {
                 std::cerr << "Input Error: Unknown option \"" << a << "\" specified.\n";
                 return 1;

@@ -972,12 +972,13 @@ Value Interp::invokeClassValues(ClassInstance* self, int member, Invoke kind, Va
 }
 
 Value Interp::evalUnary(const Expr* e) {
+    // Unary plus changes nothing, not even an object or a text: +True is Boolean.
+    if (e->op == Op::Plus) return eval(e->a.get());
     Value a = deref(eval(e->a.get()));
     curNode_ = e;
     switch (e->op) {
     case Op::Neg: return opNeg(a);
     case Op::Not: return opNot(a);
-    case Op::Plus: return a.isString() || a.isEmpty() ? a : conv::toNumeric(a);
     default: return a;
     }
 }

@@ -101,15 +101,18 @@ std::vector<Token> tokenize(std::string_view src) {
     int line = 1;
     size_t lineStart = 0;
     bool space = false;
+    bool continued = false;  // a line continuation ran since the last token
     auto col = [&](size_t pos) { return static_cast<int>(pos - lineStart) + 1; };
     auto push = [&](Tk t, size_t start, size_t end) -> Token& {
         Token& tok = out.emplace_back();
         tok.type = t;
         tok.line = line;
         tok.col = col(start);
-        tok.spaceBefore = space;
+        // "a _ <newline> .b" continues a's member chain; it is not a With member.
+        tok.spaceBefore = space && !continued;
         tok.text = src.substr(start, end - start);
         space = false;
+        continued = false;
         return tok;
     };
     auto newline = [&](size_t start, size_t next) {
@@ -143,6 +146,7 @@ std::vector<Token> tokenize(std::string_view src) {
                     i = j;
                 }
                 space = true;
+                continued = true;
                 continue;
             }
             fail(1032, "Invalid character", line, col(i));
@@ -153,7 +157,8 @@ std::vector<Token> tokenize(std::string_view src) {
             std::string lower(src.substr(start, i - start));
             for (auto& ch : lower)
                 if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + ('a' - 'A'));
-            if (lower == "rem") { skipComment(); continue; }
+            // "Rem" starts a comment, except as a member name: obj.Rem
+            if (lower == "rem" && !(!out.empty() && out.back().type == Tk::Dot && !space)) { skipComment(); continue; }
             Token& t = push(Tk::Ident, start, i);
             t.kw = lookupKeyword(lower);
             t.lower = std::move(lower);

@@ -1,4 +1,5 @@
 // Built-in functions and constants of the language, with its argument rules and errors.
+#include "ascii.h"
 #include "datetime.h"
 #include "interp.h"
 
@@ -19,14 +20,8 @@ using A = Value*;
 
 bool has(A a, int n, int i) { return i < n && !a[i].isMissing(); }
 
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string lower(std::string s) { return ascii::lower(std::move(s)); }
+std::string upper(std::string s) { return ascii::upper(std::move(s)); }
 
 bool compareMode(A a, int n, int i) {
     if (!has(a, n, i)) return false;
@@ -192,9 +187,8 @@ Value fRound(Interp&, A a, int n) {
         double scale = std::pow(10.0, places);
         double x = d * scale;
         // Ties are judged on the value as written with 15 digits, so 0.125 rounds as 0.125.
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.15g", x);
-        double xs = std::strtod(buf, nullptr);
+        double xs = x;
+        ascii::parseDouble(ascii::general(x, 15), xs);
         r = conv::roundHalfEven(xs) / scale;
         if (!std::isfinite(r)) r = d;
     }
@@ -232,9 +226,7 @@ Value radix(const Value& v0, bool hex) {
     int32_t n = conv::toLong(v);
     bool narrow = v.type() == VT::Integer || v.type() == VT::Byte || v.type() == VT::Boolean;
     uint32_t u = narrow && n < 0 ? static_cast<uint16_t>(n) : static_cast<uint32_t>(n);
-    char buf[24];
-    std::snprintf(buf, sizeof buf, hex ? "%X" : "%o", u);
-    return Value::str(buf);
+    return Value::str(ascii::radix(u, hex ? 16 : 8));
 }
 Value fHex(Interp&, A a, int) { return radix(a[0], true); }
 Value fOct(Interp&, A a, int) { return radix(a[0], false); }
@@ -440,7 +432,7 @@ Value makeArray(std::vector<Value> items) {
     auto* arr = new ArrayObj;
     Value v = Value::array(arr);
     arr->dims.push_back(static_cast<int32_t>(items.size()));
-    arr->data = std::move(items);
+    arr->data.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     return v;
 }
 
@@ -721,11 +713,9 @@ Value fDatePart(Interp&, A a, int n) {
 // Digits of |x| rounded half away from zero at `decimals` places, judged on the value's
 // 15-significant-digit text, so 2.675 rounds up as written.
 std::string fixedDigits(double x, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(x));
-    std::string s(buf);
+    std::string s = ascii::scientific(std::fabs(x), 14);
     size_t e = s.find('e');
-    int exp = std::atoi(s.c_str() + e + 1);
+    int exp = ascii::exponentOf(s, e);
     std::string mant;
     for (size_t k = 0; k < e; ++k)
         if (s[k] != '.') mant += s[k];
@@ -857,7 +847,7 @@ Value fEscape(Interp& in, A a, int) {
     std::string s = text(a[0]), out;
     static const char* hex = "0123456789ABCDEF";
     for (unsigned char c : s) {
-        if (std::isalnum(c) || std::strchr("@*_+-./", c)) {
+        if (ascii::isAlnum(c) || std::strchr("@*_+-./", c)) {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -873,7 +863,7 @@ Value fUnescape(Interp&, A a, int) {
     std::string s = text(a[0]), out;
     auto hexval = [](char c) {
         if (c >= '0' && c <= '9') return c - '0';
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = ascii::lower(c);
         return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
     };
     for (size_t i = 0; i < s.size(); ++i) {

@@ -1,4 +1,5 @@
 #include "datetime.h"
+#include "ascii.h"
 
 #include <cctype>
 #include <chrono>
@@ -143,17 +144,17 @@ bool parse(std::string_view text, double& serial) {
     size_t i = 0;
     while (i < text.size()) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if (std::isdigit(c)) {
+        if (ascii::isDigit(c)) {
             int64_t n = 0; int len = 0;
-            while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            while (i < text.size() && ascii::isDigit(static_cast<unsigned char>(text[i]))) {
                 if (n < 100000000) n = n * 10 + (text[i] - '0');
                 ++i; ++len;
             }
             toks.push_back({'n', static_cast<int>(n), len, {}});
-        } else if (std::isalpha(c)) {
+        } else if (ascii::isAlpha(c)) {
             std::string w;
-            while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i])))
-                w += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i++])));
+            while (i < text.size() && ascii::isAlpha(static_cast<unsigned char>(text[i])))
+                w += ascii::lower(text[i++]);
             toks.push_back({'w', 0, 0, w});
         } else if (c == ':') {
             toks.push_back({':', 0, 0, {}}); ++i;
@@ -194,7 +195,7 @@ bool parse(std::string_view text, double& serial) {
             int found = 0;
             for (int m = 0; m < 12; ++m) {
                 std::string full = kMonths[m];
-                for (auto& ch : full) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                for (auto& ch : full) ch = ascii::lower(ch);
                 if (t.word.size() >= 3 && full.compare(0, t.word.size(), t.word) == 0) { found = m + 1; break; }
             }
             if (found) {
@@ -205,7 +206,7 @@ bool parse(std::string_view text, double& serial) {
             bool isDay = false;
             for (int d = 0; d < 7; ++d) {
                 std::string full = kDays[d];
-                for (auto& ch : full) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                for (auto& ch : full) ch = ascii::lower(ch);
                 if (t.word.size() >= 3 && full.compare(0, t.word.size(), t.word) == 0) isDay = true;
             }
             if (!isDay) return false;

@@ -28,6 +28,11 @@ RunResult failure(ErrorKind kind, const std::string& scriptName, int number, int
 
 RunResult runProgram(const std::string& source, const std::string& scriptName,
                      const std::string& fullName, const RunOptions& opt) {
+    // Declared before the program, so that everything the run allocates is counted and
+    // returned while it is installed.
+    RunBudget budget;
+    budget.limit = opt.maxMemoryBytes;
+    BudgetScope budgetScope(budget);
     std::unique_ptr<Program> prog;
     try {
         prog = parseProgram(source);
@@ -47,18 +52,27 @@ RunResult runProgram(const std::string& source, const std::string& scriptName,
     limits.maxArrayElements = opt.maxArrayElements;
 
     // Echo hands over whole lines; raw writes (StdOut.Write) are gathered until a line ends.
+    // The receiver keeps what it is given, so it is given a bounded amount.
     std::string pending;
+    size_t echoed = 0;
+    bool dropped = false;
     HostServices host;
     host.scriptName = scriptName;
     host.scriptFullName = fullName;
     host.runFolder = opt.runFolder;
     host.arguments = opt.arguments;
     if (opt.echo) {
-        host.write = [&pending, &opt](std::string_view text) {
+        host.write = [&pending, &opt, &echoed, &dropped](std::string_view text) {
+            if (dropped) return;
+            if (opt.maxEchoBytes && echoed + pending.size() + text.size() > opt.maxEchoBytes) {
+                text = text.substr(0, opt.maxEchoBytes - std::min(opt.maxEchoBytes, echoed + pending.size()));
+                dropped = true;
+            }
             pending.append(text);
             size_t start = 0, nl;
             while ((nl = pending.find('\n', start)) != std::string::npos) {
                 opt.echo(pending.substr(start, nl - start));
+                echoed += nl - start + 1;
                 start = nl + 1;
             }
             pending.erase(0, start);
@@ -93,6 +107,8 @@ RunResult runProgram(const std::string& source, const std::string& scriptName,
         in.finish();
     }
     if (opt.echo && !pending.empty()) opt.echo(pending);
+    if (dropped)
+        opt.echo("[Output beyond " + std::to_string(opt.maxEchoBytes >> 10) + " KB was dropped.]");
     return result;
 }
 

@@ -20,6 +20,8 @@ struct RunOptions {
     size_t maxStackBytes = size_t(4) << 20;    // native stack the evaluator may use, likewise
     size_t maxStringLength = size_t(1) << 28;  // longer is "Out of string space"
     size_t maxArrayElements = size_t(1) << 24; // more is "Out of memory"
+    size_t maxMemoryBytes = size_t(512) << 20; // all texts, arrays and objects together; 0 = unbounded
+    size_t maxEchoBytes = size_t(1) << 20;     // echo text handed to `echo`; the rest is dropped, with a note
 };
 
 enum class ErrorKind { None, Compile, Runtime, Timeout, Cancelled, StepLimit };

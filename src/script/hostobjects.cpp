@@ -1,4 +1,5 @@
 #include "hostobjects.h"
+#include "ascii.h"
 
 #include "interp.h"
 
@@ -9,6 +10,10 @@
 #include <filesystem>
 #include <iostream>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qvs {
 
@@ -231,8 +236,18 @@ public:
     enum Mode { Reading = 1, Writing = 2, Appending = 8 };
 
     TextStreamObject(Mode m, std::FILE* f, std::string content)
-        : mode_(m), file_(f), data_(std::move(content)) {}
-    ~TextStreamObject() override { close(); }
+        : mode_(m), file_(f), data_(std::move(content)), charged_(data_.capacity()) {
+        try {
+            charge(charged_);
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+    ~TextStreamObject() override {
+        close();
+        credit(charged_);
+    }
 
     std::string_view className() const override { return "TextStream"; }
     int memberId(std::string_view n) const override {
@@ -343,10 +358,79 @@ private:
     int32_t line_ = 1;
     int32_t column_ = 1;
     bool closed_ = false;
+    size_t charged_;
 };
 
 // ---------------------------------------------------------------------------------------
 // FileSystemObject
+
+fs::path runRoot(const std::string& runFolder) {
+    std::error_code ec;
+    fs::path root = runFolder.empty() ? fs::current_path(ec) : fs::path(runFolder);
+    if (ec) raise(76);
+    root = fs::weakly_canonical(fs::absolute(root, ec), ec);
+    if (ec) raise(76);
+    std::string rs = root.string();
+    while (rs.size() > 1 && rs.back() == '/') rs.pop_back();
+    return rs;
+}
+
+// Opens a file that sandboxPath placed inside the run folder, walking down from the run
+// folder one name at a time without following any symbolic link, and keeps it only when it
+// is a regular file. A link whose target does not exist yet, a link to a folder or a named
+// pipe would otherwise let the script write outside the folder or wait for ever.
+int openInRunFolder(const std::string& runFolder, const std::string& full, int flags) {
+    std::string rs = runRoot(runFolder).string();
+    if (full.size() <= rs.size() || full.compare(0, rs.size(), rs) != 0) raise(70);
+    std::string rel = full.substr(rs.size());
+    std::vector<std::string> names;
+    size_t i = 0;
+    while (i < rel.size()) {
+        size_t j = rel.find('/', i);
+        if (j == std::string::npos) j = rel.size();
+        if (j > i) names.push_back(rel.substr(i, j - i));
+        i = j + 1;
+    }
+    if (names.empty()) raise(70);
+    int dir = ::open(rs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) raise(76);
+    for (size_t k = 0; k + 1 < names.size(); ++k) {
+        int next = ::openat(dir, names[k].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int err = errno;
+        ::close(dir);
+        if (next < 0) raise(err == ENOENT || err == ENOTDIR ? 76 : 70);
+        dir = next;
+    }
+    int fd = ::openat(dir, names.back().c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    int err = errno;
+    ::close(dir);
+    if (fd < 0) {
+        switch (err) {
+        case ENOENT: raise(53);
+        case EEXIST: raise(58);
+        case EMFILE: case ENFILE: raise(67);
+        case ENOSPC: raise(61);
+        default: raise(70);
+        }
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        raise(70);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::FILE* openStream(const std::string& runFolder, const std::string& full, int flags, const char* mode) {
+    int fd = openInRunFolder(runFolder, full, flags);
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f) {
+        ::close(fd);
+        raise(70);
+    }
+    return f;
+}
 
 std::string baseNameOf(const std::string& p) {
     size_t s = p.find_last_of("/\\");
@@ -372,37 +456,34 @@ public:
             needArgs(argc, 1, 3);
             std::string p = sandboxPath(in_.host().runFolder, str(0));
             bool overwrite = flag(1, true);  // the component's default, whatever older pages say
-            std::error_code ec;
-            if (fs::is_directory(p, ec)) raise(70);
-            if (fs::exists(p, ec) && !overwrite) raise(58);
-            return Value::object(new TextStreamObject(TextStreamObject::Writing, openWrite(p, "wb"), {}));
+            int flags = O_WRONLY | O_CREAT | (overwrite ? O_TRUNC : O_EXCL);
+            std::FILE* f = openStream(in_.host().runFolder, p, flags, "wb");
+            return Value::object(new TextStreamObject(TextStreamObject::Writing, f, {}));
         }
         case 1: {  // OpenTextFile(path, [iomode], [create], [format])
             needArgs(argc, 1, 4);
             std::string p = sandboxPath(in_.host().runFolder, str(0));
             int32_t mode = given(args, argc, 1) ? conv::toLong(in.deref(args[1])) : 1;
             bool create = flag(2, false);
-            std::error_code ec;
-            if (fs::is_directory(p, ec)) raise(70);
-            bool exists = fs::exists(p, ec);
             if (mode == TextStreamObject::Reading) {
-                if (!exists) raise(53);
-                std::FILE* f = std::fopen(p.c_str(), "rb");
-                if (!f) raise(70);
+                int fd = openInRunFolder(in_.host().runFolder, p, O_RDONLY);
                 std::string content;
                 char buf[65536];
-                size_t n;
-                while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-                    content.append(buf, n);
-                    if (content.size() > in.limits().maxStringLength) { std::fclose(f); raise(7); }
+                ssize_t n;
+                while ((n = ::read(fd, buf, sizeof buf)) > 0) {
+                    if (content.size() + static_cast<size_t>(n) > in.limits().maxStringLength) { ::close(fd); raise(7); }
+                    content.append(buf, static_cast<size_t>(n));
+                    in.poll();
                 }
-                std::fclose(f);
+                ::close(fd);
+                if (n < 0) raise(57);
                 return Value::object(new TextStreamObject(TextStreamObject::Reading, nullptr, std::move(content)));
             }
             if (mode != TextStreamObject::Writing && mode != TextStreamObject::Appending) raise(5);
-            if (!exists && !create) raise(53);
+            int flags = O_WRONLY | (create ? O_CREAT : 0) | (mode == 2 ? O_TRUNC : O_APPEND);
             auto m = static_cast<TextStreamObject::Mode>(mode);
-            return Value::object(new TextStreamObject(m, openWrite(p, mode == 2 ? "wb" : "ab"), {}));
+            std::FILE* f = openStream(in_.host().runFolder, p, flags, mode == 2 ? "wb" : "ab");
+            return Value::object(new TextStreamObject(m, f, {}));
         }
         case 2: {
             needArgs(argc, 1, 1);
@@ -451,14 +532,6 @@ public:
     }
 
 private:
-    static std::FILE* openWrite(const std::string& p, const char* mode) {
-        std::error_code ec;
-        if (!fs::is_directory(fs::path(p).parent_path(), ec)) raise(76);
-        std::FILE* f = std::fopen(p.c_str(), mode);
-        if (!f) raise(errno == EMFILE || errno == ENFILE ? 67 : 70);
-        return f;
-    }
-
     Interp& in_;
 };
 
@@ -469,12 +542,9 @@ std::string sandboxPath(const std::string& runFolder, const std::string& path) {
     std::string p = path;
     std::replace(p.begin(), p.end(), '\\', '/');
     // A drive letter names a place that cannot be inside the run folder.
-    if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') raise(70);
+    if (p.size() >= 2 && ascii::isAlpha(static_cast<unsigned char>(p[0])) && p[1] == ':') raise(70);
     std::error_code ec;
-    fs::path root = runFolder.empty() ? fs::current_path(ec) : fs::path(runFolder);
-    if (ec) raise(76);
-    root = fs::weakly_canonical(fs::absolute(root, ec), ec);
-    if (ec) raise(76);
+    fs::path root = runRoot(runFolder);
     fs::path cand(p);
     if (!cand.is_absolute()) cand = root / cand;
     cand = fs::weakly_canonical(cand, ec);
@@ -493,7 +563,7 @@ Object* makeFileSystemObject(Interp& in) { return new FileSystemObject(in); }
 
 Value Interp::createObject(const std::string& progId) {
     std::string id = progId;
-    for (auto& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : id) c = ascii::lower(c);
     if (id == "scripting.filesystemobject") return Value::object(makeFileSystemObject(*this));
     raise(429, progId);
 }

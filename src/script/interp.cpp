@@ -46,9 +46,18 @@ Interp::Interp(Program& prog, Limits limits, HostServices host)
     }
     nextCheck_ = kCheckEvery;
     if (limits_.maxSteps && limits_.maxSteps < nextCheck_) nextCheck_ = limits_.maxSteps;
+    // Large allocations read the clock too, so a long built-in cannot outlast the bound.
+    if (tRunBudget) {
+        tRunBudget->poll = [](void* self) { static_cast<Interp*>(self)->checkLimits(); };
+        tRunBudget->pollContext = this;
+    }
 }
 
 Interp::~Interp() {
+    if (tRunBudget && tRunBudget->pollContext == this) {
+        tRunBudget->poll = nullptr;
+        tRunBudget->pollContext = nullptr;
+    }
     // Objects may refer back to the interpreter; drop them while it still exists.
     finishing_ = true;
     withStack_.clear();
@@ -394,6 +403,8 @@ void Interp::execDim(const DimStmt* s) {
         if (!item.bounds.empty()) {
             uint64_t total = 1;
             for (int32_t b : item.bounds) {
+                // Each count on its own too: a zero-length dimension keeps the product small.
+                if (!fitsDimension(b)) { curNode_ = item.var.get(); raise(7); }
                 total *= static_cast<uint64_t>(b) + 1;
                 if (total > limits_.maxArrayElements) { curNode_ = item.var.get(); raise(7); }
                 a->dims.push_back(b + 1);
@@ -414,6 +425,7 @@ void Interp::execReDim(const ReDimStmt* s) {
             curNode_ = be.get();
             int32_t ub = conv::toLong(b);
             if (ub < -1) raise(9);
+            if (!fitsDimension(ub)) raise(7);
             dims.push_back(ub + 1);
             total *= static_cast<uint64_t>(ub + 1);
             checkElements(total);
@@ -815,13 +827,16 @@ Value Interp::callProc(const Function* f, ClassInstance* self, const Expr* site,
 // ---------------------------------------------------------------------------------------
 // Objects of script classes
 
-ClassInstance::ClassInstance(Interp& in, const ClassDef* cls) : in_(&in), cls_(cls) {
+ClassInstance::ClassInstance(Interp& in, const ClassDef* cls)
+    : in_(&in), cls_(cls), charged_(sizeof(ClassInstance) + cls->fields.size() * sizeof(Value) + sizeof(void*)) {
+    charge(charged_);
     fields_.resize(cls->fields.size());
     in.registerInstance(this);
 }
 
 ClassInstance::~ClassInstance() {
     if (in_) in_->unregisterInstance(this);
+    credit(charged_);
 }
 
 std::string_view ClassInstance::className() const { return cls_->display; }
@@ -873,6 +888,7 @@ Value Interp::newInstance(const Expr* e) {
         if (!fd.bounds.empty()) {
             uint64_t total = 1;
             for (int32_t b : fd.bounds) {
+                if (!fitsDimension(b)) raise(7);
                 total *= static_cast<uint64_t>(b) + 1;
                 checkElements(total);
                 a->dims.push_back(b + 1);
@@ -956,12 +972,13 @@ Value Interp::invokeClassValues(ClassInstance* self, int member, Invoke kind, Va
 }
 
 Value Interp::evalUnary(const Expr* e) {
+    // Unary plus changes nothing, not even an object or a text: +True is Boolean.
+    if (e->op == Op::Plus) return eval(e->a.get());
     Value a = deref(eval(e->a.get()));
     curNode_ = e;
     switch (e->op) {
     case Op::Neg: return opNeg(a);
     case Op::Not: return opNot(a);
-    case Op::Plus: return a.isString() || a.isEmpty() ? a : conv::toNumeric(a);
     default: return a;
     }
 }

@@ -40,6 +40,7 @@ private:
     Interp* in_;
     const ClassDef* cls_;
     std::vector<Value> fields_;
+    size_t charged_;  // what the run's memory budget counts for this object
     bool terminated_ = false;
 };
 
@@ -115,6 +116,10 @@ public:
     const Limits& limits() const { return limits_; }
     void checkLength(size_t n) const { if (n > limits_.maxStringLength) raise(14); }
     void checkElements(uint64_t n) const { if (n > limits_.maxArrayElements) raise(7); }
+    // Whether an upper bound gives a dimension the run may hold (and whose count fits 32 bits).
+    bool fitsDimension(int32_t upper) const {
+        return upper < INT32_MAX && static_cast<uint64_t>(upper + 1) <= limits_.maxArrayElements;
+    }
     Value createObject(const std::string& progId);
     uint32_t& rndSeed() { return rndSeed_; }
     double& rndLast() { return rndLast_; }

@@ -1,4 +1,5 @@
 #include "lexer.h"
+#include "ascii.h"
 
 #include "datetime.h"
 
@@ -100,15 +101,18 @@ std::vector<Token> tokenize(std::string_view src) {
     int line = 1;
     size_t lineStart = 0;
     bool space = false;
+    bool continued = false;  // a line continuation ran since the last token
     auto col = [&](size_t pos) { return static_cast<int>(pos - lineStart) + 1; };
     auto push = [&](Tk t, size_t start, size_t end) -> Token& {
         Token& tok = out.emplace_back();
         tok.type = t;
         tok.line = line;
         tok.col = col(start);
-        tok.spaceBefore = space;
+        // "a _ <newline> .b" continues a's member chain; it is not a With member.
+        tok.spaceBefore = space && !continued;
         tok.text = src.substr(start, end - start);
         space = false;
+        continued = false;
         return tok;
     };
     auto newline = [&](size_t start, size_t next) {
@@ -142,6 +146,7 @@ std::vector<Token> tokenize(std::string_view src) {
                     i = j;
                 }
                 space = true;
+                continued = true;
                 continue;
             }
             fail(1032, "Invalid character", line, col(i));
@@ -152,7 +157,8 @@ std::vector<Token> tokenize(std::string_view src) {
             std::string lower(src.substr(start, i - start));
             for (auto& ch : lower)
                 if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + ('a' - 'A'));
-            if (lower == "rem") { skipComment(); continue; }
+            // "Rem" starts a comment, except as a member name: obj.Rem
+            if (lower == "rem" && !(!out.empty() && out.back().type == Tk::Dot && !space)) { skipComment(); continue; }
             Token& t = push(Tk::Ident, start, i);
             t.kw = lookupKeyword(lower);
             t.lower = std::move(lower);
@@ -165,7 +171,7 @@ std::vector<Token> tokenize(std::string_view src) {
             Token& t = push(Tk::Ident, i + 1, j);
             t.col = col(start);
             t.lower.assign(t.text);
-            for (auto& ch : t.lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            for (auto& ch : t.lower) ch = ascii::lower(ch);
             i = j + 1;
             continue;
         }
@@ -197,14 +203,15 @@ std::vector<Token> tokenize(std::string_view src) {
                 continue;
             }
             std::string digits(t.text);
-            double d = std::strtod(digits.c_str(), nullptr);
+            double d = 0;
+            ascii::parseDouble(digits, d);
             if (!std::isfinite(d)) fail(6, "Overflow", t.line, t.col);
             if (!isFloat && d <= 2147483647.0) t.value = Value::fromInt64(static_cast<int64_t>(d));
             else t.value = Value::dbl(d);
             continue;
         }
         if (c == '&' && i + 1 < src.size()) {
-            char k = static_cast<char>(std::tolower(static_cast<unsigned char>(src[i + 1])));
+            char k = ascii::lower(src[i + 1]);
             int base = 0;
             if (k == 'h' && i + 2 < src.size() && isHex(static_cast<unsigned char>(src[i + 2]))) base = 16;
             if (k == 'o' && i + 2 < src.size() && src[i + 2] >= '0' && src[i + 2] <= '7') base = 8;
@@ -215,7 +222,7 @@ std::vector<Token> tokenize(std::string_view src) {
                 int ndig = 0;
                 bool over = false;
                 while (j < src.size()) {
-                    char ch = static_cast<char>(std::tolower(static_cast<unsigned char>(src[j])));
+                    char ch = ascii::lower(src[j]);
                     int dg;
                     if (ch >= '0' && ch <= '9') dg = ch - '0';
                     else if (base == 16 && ch >= 'a' && ch <= 'f') dg = ch - 'a' + 10;

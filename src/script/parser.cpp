@@ -83,9 +83,22 @@ private:
     }
     void endOfStatement() {
         if (is(Tk::Colon) || is(Tk::Newline)) { next(); return; }
-        if (is(Tk::Eof)) return;
+        if (is(Tk::Eof) || atBlockCloser()) return;
         fail(1025, "Expected end of statement");
     }
+    // "End Sub" and its kind may follow a statement on the same line without a colon:
+    // x = 0 End Function
+    bool atBlockCloser() const {
+        if (!isKw(Kw::End)) return false;
+        switch (peek(1).kw) {
+        case Kw::Sub: case Kw::Function: case Kw::Property: case Kw::Class: case Kw::If:
+        case Kw::Select: case Kw::With:
+            return true;
+        default:
+            return false;
+        }
+    }
+    bool atStatementEnd() const { return atEos() || atBlockCloser(); }
     void skipSeparators() {
         while (is(Tk::Newline) || is(Tk::Colon)) next();
     }
@@ -140,9 +153,11 @@ private:
         for (;;) {
             if (is(Tk::Newline) || is(Tk::Eof)) return;
             if (stopAtElse && isKw(Kw::Else)) return;
+            if (isKw(Kw::End) && peek(1).kw == Kw::If) return;  // If c Then a Else b End If
             if (is(Tk::Colon)) { next(); continue; }
             parseStatement(out);
-            if (!(is(Tk::Colon) || is(Tk::Newline) || is(Tk::Eof) || (stopAtElse && isKw(Kw::Else))))
+            if (!(is(Tk::Colon) || is(Tk::Newline) || is(Tk::Eof) || (stopAtElse && isKw(Kw::Else)) ||
+                  (isKw(Kw::End) && peek(1).kw == Kw::If)))
                 fail(1025, "Expected end of statement");
         }
     }
@@ -226,7 +241,8 @@ private:
         const Token& first = cur();
         size_t start = p_;
         size_t lastParen = SIZE_MAX;
-        ExprP lhs = parseChain(&lastParen, SIZE_MAX);
+        size_t spacedParen = SIZE_MAX;
+        ExprP lhs = parseChain(&lastParen, SIZE_MAX, &spacedParen);
         if (!explicitCall && is(Tk::Eq)) {
             next();
             auto s = std::make_unique<AssignStmt>();
@@ -236,13 +252,16 @@ private:
             out.push_back(std::move(s));
             return;
         }
-        bool eos = atEos() || isKw(Kw::Else);
+        bool eos = atStatementEnd() || isKw(Kw::Else);
         if (!eos) {
             if (explicitCall) fail(1025, "Expected end of statement");
-            // "f (a) + 1, b": the parenthesis started the first argument, not an argument list.
-            if (lastParen != SIZE_MAX) {
+            // "f (a) + 1, b": the parenthesis started the first argument, not an argument list;
+            // so does the first one written after a blank: "Echo (New C).p, 2".
+            size_t stopAt = spacedParen != SIZE_MAX ? spacedParen : lastParen;
+            if (stopAt != SIZE_MAX) {
                 p_ = start;
-                lhs = parseChain(nullptr, lastParen);
+                lhs = parseChain(nullptr, stopAt);
+                lastParen = stopAt;
             }
             if (lhs->hasArgs && lastParen == SIZE_MAX) fail(1025, "Expected end of statement");
             lhs->hasArgs = true;
@@ -283,19 +302,26 @@ private:
 
     // A name or With-member followed by member accesses and argument lists; stops before
     // the token at position stop. lastParen receives the position of a trailing "(".
-    ExprP parseChain(size_t* lastParen, size_t stop) {
+    ExprP parseChain(size_t* lastParen, size_t stop, size_t* spacedParen = nullptr) {
         ExprP e;
-        if (is(Tk::Dot)) e = parseWithMember();
+        if (is(Tk::LParen)) {
+            // Call (New C).Method, Call (f)(x)
+            next();
+            e = parseExpr();
+            expect(Tk::RParen, 1006, "Expected ')'");
+            e->parens = true;
+        } else if (is(Tk::Dot)) e = parseWithMember();
         else if (isKw(Kw::Me)) { e = makeExpr(EK::Me, cur()); e->display = "Me"; next(); }
         else e = nameExpr(expectName());
-        return parsePostfix(std::move(e), stop, lastParen);
+        return parsePostfix(std::move(e), stop, lastParen, spacedParen);
     }
 
-    ExprP parsePostfix(ExprP e, size_t stop, size_t* lastParen = nullptr) {
+    ExprP parsePostfix(ExprP e, size_t stop, size_t* lastParen = nullptr, size_t* spacedParen = nullptr) {
         for (;;) {
             if (p_ >= stop) return e;
             if (is(Tk::LParen)) {
                 if (lastParen) *lastParen = p_;
+                if (spacedParen && *spacedParen == SIZE_MAX && cur().spaceBefore) *spacedParen = p_;
                 const Token& lp = cur();
                 next();
                 std::vector<ExprP> args = parseArgs();
@@ -421,7 +447,7 @@ private:
             }
             const Token& k = cur();
             next();
-            l = binary(op, std::move(l), parseConcat(), k);
+            l = binary(op, std::move(l), isKw(Kw::Not) ? parseNot() : parseConcat(), k);
         }
     }
     ExprP parseConcat() {
@@ -474,16 +500,7 @@ private:
         e->a = std::move(operand);
         return e;
     }
-    ExprP parseUnary() {
-        if (is(Tk::Minus) || is(Tk::Plus)) {
-            DepthGuard g(*this);
-            const Token& k = cur();
-            Op op = is(Tk::Minus) ? Op::Neg : Op::Plus;
-            next();
-            return unaryOf(op, parseUnary(), k);
-        }
-        return parsePow();
-    }
+    ExprP parseUnary() { return parsePow(); }
     ExprP parsePowOperand() {
         if (is(Tk::Minus) || is(Tk::Plus)) {
             DepthGuard g(*this);
@@ -495,7 +512,8 @@ private:
         return parsePrimary();
     }
     ExprP parsePow() {
-        ExprP l = parsePrimary();
+        // The sign binds tighter than the power: -2 ^ 2 is 4.
+        ExprP l = parsePowOperand();
         while (is(Tk::Caret)) { const Token& k = cur(); next(); l = binary(Op::Pow, std::move(l), parsePowOperand(), k); }
         return l;
     }
@@ -518,6 +536,8 @@ private:
             ExprP e = parseExpr();
             expect(Tk::RParen, 1006, "Expected ')'");
             e->parens = true;
+            // (New C).Prop, (f)(x)
+            if (is(Tk::LParen) || (is(Tk::Dot) && !cur().spaceBefore)) return parsePostfix(std::move(e), SIZE_MAX);
             return e;
         }
         case Tk::Dot: return parsePostfix(parseWithMember(), SIZE_MAX);
@@ -649,6 +669,7 @@ private:
                 next();
                 parseInline(s->elseBlock, false);
             }
+            if (isKw(Kw::End) && peek(1).kw == Kw::If) { next(); next(); }
             out.push_back(std::move(s));
             return;
         }
@@ -704,7 +725,9 @@ private:
                 if (!is(Tk::Comma)) break;
                 next();
             }
-            if (!atEos()) fail(1025, "Expected end of statement");
+            // The first statement may follow on the same line: Case 1  y = 2
+            bool startsStatement = is(Tk::Dot) || (is(Tk::Ident) && !isKw(Kw::To) && !isKw(Kw::Is));
+            if (!atEos() && !startsStatement) fail(1025, "Expected end of statement");
             parseBlock(c.body);
             s->cases.push_back(std::move(c));
         }
@@ -866,7 +889,10 @@ private:
         const char* opener = k.kw == Kw::Sub ? "Sub" : "Function";
         const char* closer = k.kw == Kw::Sub ? "End Sub" : "End Function";
         Kw closeKw = k.kw;
-        if (fn_ || blockDepth_ > 0) fail(1002, "Syntax error");
+        // A procedure may be written inside an If block; it is defined all the same.
+        if (fn_) fail(1002, "Syntax error");
+        int savedBlockDepth = blockDepth_;
+        blockDepth_ = 0;
         next();
         if (k.kw == Kw::Property) {
             if (!cls) fail(1002, "Syntax error");
@@ -914,7 +940,8 @@ private:
         }
         if ((kind == ProcKind::PropertyLet || kind == ProcKind::PropertySet) && f->params.empty())
             fail(1002, "Syntax error");
-        endOfStatement();
+        // The body may start on the header's line: Sub S() x = 1 End Sub
+        if (atEos()) endOfStatement();
         fn_ = f.get();
         int savedDo = doDepth_, savedFor = forDepth_;
         doDepth_ = forDepth_ = 0;
@@ -924,6 +951,7 @@ private:
         next();
         doDepth_ = savedDo;
         forDepth_ = savedFor;
+        blockDepth_ = savedBlockDepth;
         fn_ = nullptr;
         if (cls) cls->methods.push_back(std::move(f));
         else prog_->functions.push_back(std::move(f));

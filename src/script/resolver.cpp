@@ -25,7 +25,7 @@ public:
 
     void run() {
         for (auto& f : prog_.functions) {
-            if (g_.funcs.count(f->name) && !main_) redefined(f->display, f->line, f->col);
+            // A second definition of a name replaces the first, as the language has it.
             g_.funcs[f->name] = f.get();
         }
         for (auto& c : prog_.consts) {

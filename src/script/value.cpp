@@ -1,4 +1,5 @@
 #include "value.h"
+#include "ascii.h"
 
 #include "datetime.h"
 #include "object.h"
@@ -14,6 +15,19 @@ namespace qvs {
 
 // ---------------------------------------------------------------------------------------
 // Storage
+
+thread_local RunBudget* tRunBudget = nullptr;
+
+void chargeSlow(size_t bytes) {
+    RunBudget* b = tRunBudget;
+    b->work += bytes;
+    if (b->work >= (size_t(4) << 20) && b->poll) {
+        b->work = 0;
+        b->poll(b->pollContext);
+    }
+    if (b->limit && (bytes > b->limit || b->used > b->limit - bytes)) raise(7);
+    b->used += bytes;
+}
 
 void destroyRc(RcBase* p) {
     static thread_local bool active = false;
@@ -150,7 +164,7 @@ bool parseNumber(std::string_view in, double& out) {
     std::string_view s = trimWs(in);
     if (s.empty()) return false;
     if (s.size() >= 2 && s[0] == '&') {
-        char k = static_cast<char>(std::tolower(static_cast<unsigned char>(s[1])));
+        char k = ascii::lower(s[1]);
         int base = k == 'h' ? 16 : k == 'o' ? 8 : 0;
         if (!base) return false;
         size_t i = 2;
@@ -158,7 +172,7 @@ bool parseNumber(std::string_view in, double& out) {
         uint64_t v = 0;
         for (; i < s.size(); ++i) {
             int dgt;
-            char c = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
+            char c = ascii::lower(s[i]);
             if (c >= '0' && c <= '9') dgt = c - '0';
             else if (base == 16 && c >= 'a' && c <= 'f') dgt = c - 'a' + 10;
             else return false;
@@ -196,9 +210,8 @@ bool parseNumber(std::string_view in, double& out) {
         i = j;
     }
     if (i != s.size()) return false;
-    char* end = nullptr;
-    double v = std::strtod(buf.c_str(), &end);
-    if (!std::isfinite(v)) return false;
+    double v;
+    if (!ascii::parseDouble(buf, v) || !std::isfinite(v)) return false;
     out = v;
     return true;
 }
@@ -264,8 +277,8 @@ bool toBool(const Value& v) {
     case VT::String: {
         const std::string& s = v.s();
         std::string_view t = trimWs(s);
-        if (t.size() == 4 && strncasecmp(t.data(), "true", 4) == 0) return true;
-        if (t.size() == 5 && strncasecmp(t.data(), "false", 5) == 0) return false;
+        if (t.size() == 4 && ascii::iequals(t, "true")) return true;
+        if (t.size() == 5 && ascii::iequals(t, "false")) return false;
         double d;
         if (parseNumber(s, d)) return d != 0;
         raise(13);
@@ -300,14 +313,12 @@ std::string formatDouble(double v, int digits) {
     if (v == 0) return "0";
     if (std::isnan(v)) return "-1.#IND";
     if (std::isinf(v)) return v > 0 ? "1.#INF" : "-1.#INF";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v);
-    // buf: [-]d.ddddde[+-]xx
-    std::string s(buf);
+    // [-]d.ddddde[+-]xx
+    std::string s = ascii::scientific(v, digits - 1);
     bool neg = s[0] == '-';
     if (neg) s.erase(0, 1);
     size_t e = s.find('e');
-    int exp = std::atoi(s.c_str() + e + 1);
+    int exp = ascii::exponentOf(s, e);
     std::string mant;
     for (size_t k = 0; k < e; ++k)
         if (s[k] != '.') mant += s[k];
@@ -346,9 +357,8 @@ std::string formatCurrency(int64_t cy) {
     std::string out = std::to_string(a / 10000);
     uint64_t frac = a % 10000;
     if (frac) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "%04u", static_cast<unsigned>(frac));
-        std::string f(buf);
+        std::string f = std::to_string(frac);
+        f.insert(0, 4 - f.size(), '0');
         while (!f.empty() && f.back() == '0') f.pop_back();
         out += '.';
         out += f;
@@ -669,8 +679,8 @@ int compareText(std::string_view a, std::string_view b, bool textCompare) {
     for (size_t i = 0; i < n; ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
         if (textCompare) {
-            x = static_cast<unsigned char>(std::tolower(x));
-            y = static_cast<unsigned char>(std::tolower(y));
+            x = static_cast<unsigned char>(ascii::lower(static_cast<char>(x)));
+            y = static_cast<unsigned char>(ascii::lower(static_cast<char>(y)));
         }
         if (x != y) return x < y ? -1 : 1;
     }

@@ -3,7 +3,9 @@
 // follow the language's typing rules.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,9 +48,64 @@ private:
     T* p_ = nullptr;
 };
 
+// The memory one run may hold (texts, arrays, objects, file contents) and the work it did
+// since the clock was last read. A run installs one for its thread; allocations charge it,
+// fail with "Out of memory" past the limit, and let the run read its clock after every few
+// megabytes, so that a long built-in cannot outlast the time bound.
+struct RunBudget {
+    size_t limit = 0;   // bytes; 0: unbounded
+    size_t used = 0;
+    size_t work = 0;    // bytes allocated since the last poll
+    void (*poll)(void*) = nullptr;  // may throw to end the run
+    void* pollContext = nullptr;
+};
+extern thread_local RunBudget* tRunBudget;
+void chargeSlow(size_t bytes);
+inline void charge(size_t bytes) { if (tRunBudget) chargeSlow(bytes); }
+inline void credit(size_t bytes) {
+    if (RunBudget* b = tRunBudget) b->used -= bytes < b->used ? bytes : b->used;
+}
+
+// Installs a budget for the current thread while it lives.
+class BudgetScope {
+public:
+    explicit BudgetScope(RunBudget& b) : saved_(tRunBudget) { tRunBudget = &b; }
+    ~BudgetScope() { tRunBudget = saved_; }
+    BudgetScope(const BudgetScope&) = delete;
+    BudgetScope& operator=(const BudgetScope&) = delete;
+private:
+    RunBudget* saved_;
+};
+
+// Allocator that charges the run's budget.
+template <class T>
+struct BudgetAlloc {
+    using value_type = T;
+    BudgetAlloc() = default;
+    template <class U> BudgetAlloc(const BudgetAlloc<U>&) {}
+    T* allocate(size_t n) {
+        charge(n * sizeof(T));
+        try {
+            return std::allocator<T>().allocate(n);
+        } catch (...) {
+            credit(n * sizeof(T));
+            throw;
+        }
+    }
+    void deallocate(T* p, size_t n) {
+        credit(n * sizeof(T));
+        std::allocator<T>().deallocate(p, n);
+    }
+    template <class U> bool operator==(const BudgetAlloc<U>&) const { return true; }
+};
+
 struct StrObj : RcBase {
     std::string s;
-    explicit StrObj(std::string v) : s(std::move(v)) {}
+    size_t charged;
+    explicit StrObj(std::string v) : s(std::move(v)), charged(sizeof(StrObj) + (s.capacity() > 15 ? s.capacity() + 1 : 0)) {
+        charge(charged);
+    }
+    ~StrObj() override { credit(charged); }
 };
 
 class Object;
@@ -118,7 +175,7 @@ private:
 
 struct ArrayObj : RcBase {
     std::vector<int32_t> dims;  // element counts per dimension; lower bounds are always 0
-    std::vector<Value> data;    // first index varies fastest, so Preserve can grow the last dimension
+    std::vector<Value, BudgetAlloc<Value>> data;  // first index varies fastest, so Preserve can grow the last dimension
     bool fixed = false;         // declared with bounds by Dim: cannot be ReDim'd
     size_t count() const { return data.size(); }
 };

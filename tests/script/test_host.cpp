@@ -6,15 +6,41 @@
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
+
+struct Cli {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+Cli runCli(const fs::path& dir, const std::string& args) {
+    fs::path out = dir / "cli.out", err = dir / "cli.err";
+    std::string cmd = "cd '" + dir.string() + "' && '" + QVSCRIPT_EXE + "' " + args + " > '" + out.string() +
+                      "' 2> '" + err.string() + "'";
+    int status = std::system(cmd.c_str());
+    Cli c;
+    c.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream o(out), e(err);
+    std::ostringstream so, se;
+    so << o.rdbuf();
+    se << e.rdbuf();
+    c.out = so.str();
+    c.err = se.str();
+    return c;
+}
+
 
 class HostTest : public ::testing::Test {
 protected:
@@ -75,6 +101,21 @@ TEST_F(HostTest, TailWritesTheRateAsTheProgramReadsIt) {
         }
         EXPECT_EQ(readFile(dir / "str_scr.dat"), expected + "\r\n") << c.proc;
     }
+}
+
+// The program takes the C locale from the desktop; a decimal-comma locale must change
+// neither how a script reads 1.5 nor how it writes 3, nor what the result file holds.
+TEST_F(HostTest, NumbersIgnoreTheProcessLocale) {
+    std::string old = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "locale de_DE.UTF-8 is not installed";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    qvs::RunResult r = run("x = 1.5 * 2 : WScript.Echo x : WScript.Echo CDbl(\"2.25\") / 2 : "
+                           "WScript.Echo Hex(255), FormatNumber(1234.5, 1), Round(2.675, 2)\r\n"
+                           "EMRATE = x / 4\r\n" + tail());
+    std::setlocale(LC_ALL, old.c_str());
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_EQ(echoed, (std::vector<std::string>{"3", "1.125", "FF 1,234.5 2.68"}));
+    EXPECT_EQ(readFile(dir / "str_scr.dat"), "0.75\r\n");
 }
 
 TEST_F(HostTest, ComposedTailWithWriteLineWritesBooleansAsNumbers) {
@@ -194,6 +235,70 @@ TEST_F(HostTest, PathsOutsideTheRunFolderAreRefused) {
     EXPECT_EQ(readFile(dir / "sub" / "in.txt"), "1");
 }
 
+// Links and special files in the run folder: the script must neither write through a link
+// whose target is missing or lies outside, nor wait on a named pipe. Both hosts are asked.
+TEST_F(HostTest, LinksAndPipesInTheRunFolderAreRefused) {
+    fs::path outside = dir.parent_path() / (dir.filename().string() + "_out");
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    fs::create_symlink(outside / "created.txt", dir / "dangling");
+    fs::create_symlink(outside, dir / "outdir");
+    fs::create_directories(dir / "sub");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    const std::string fso = "Set fso = CreateObject(\"Scripting.FileSystemObject\")\r\n";
+    struct Case { const char* what; std::string code; };
+    const Case cases[] = {
+        {"create through a dangling link", "Set f = fso.CreateTextFile(\"dangling\", True)"},
+        {"append through a dangling link", "Set f = fso.OpenTextFile(\"dangling\", 8, True)"},
+        {"write through a dangling link", "Set f = fso.OpenTextFile(\"dangling\", 2, True)"},
+        {"create below a linked folder", "Set f = fso.CreateTextFile(\"outdir\\x.txt\", True)"},
+        {"read a named pipe", "Set f = fso.OpenTextFile(\"pipe\", 1)"},
+        {"append to a named pipe", "Set f = fso.OpenTextFile(\"pipe\", 8, True)"},
+        {"create over a named pipe", "Set f = fso.CreateTextFile(\"pipe\", True)"},
+        {"open a folder", "Set f = fso.OpenTextFile(\"sub\", 1)"},
+        {"climb out with ..", "Set f = fso.CreateTextFile(\"sub\\..\\..\\" + outside.filename().string() + "\\y.txt\", True)"},
+        {"climb out from a missing folder", "Set f = fso.CreateTextFile(\"none/../../y.txt\", True)"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        auto t0 = std::chrono::steady_clock::now();
+        qvs::RunResult r = run(fso + c.code + "\r\n");
+        EXPECT_EQ(r.errorNumber, 70) << c.what << ": " << r.error;
+        std::string file = "case" + std::to_string(n++) + ".vbs";
+        std::ofstream(dir / file, std::ios::binary) << fso << c.code << "\r\n";
+        Cli cli = runCli(dir, "//NoLogo //T:5 " + file);
+        EXPECT_NE(cli.exitCode, 0) << c.what;
+        EXPECT_NE(cli.err.find("Permission denied"), std::string::npos) << c.what << ": " << cli.err;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 4.0) << c.what;
+    }
+    EXPECT_TRUE(fs::is_empty(outside));
+    fs::remove_all(outside);
+}
+
+// A built-in that works on a long text per statement still ends at the bound.
+TEST_F(HostTest, TheTimeBoundHoldsInsideLongBuiltIns) {
+    qvs::RunOptions opt;
+    opt.timeoutSeconds = 0.5;
+    auto t0 = std::chrono::steady_clock::now();
+    qvs::RunResult r = run("s = String(100000000, \"x\") : Do : t = UCase(s) : Loop\r\n", opt);
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(r.kind, qvs::ErrorKind::Timeout) << r.error;
+    EXPECT_LT(secs, 1.5);
+}
+
+// The receiver of the echo text keeps what it gets, so it gets the first megabyte only.
+TEST_F(HostTest, EchoTextIsBounded) {
+    size_t bytes = 0;
+    qvs::RunOptions opt;
+    opt.echo = [&](const std::string& s) { bytes += s.size() + 1; echoed.push_back(s); };
+    qvs::RunResult r = run("For i = 1 To 5000 : WScript.Echo String(1000, \"x\") : Next\r\n"
+                           "WScript.StdOut.Write String(3000000, \"y\")\r\nWScript.Echo \"done\"\r\n", opt);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_LE(bytes, (size_t(1) << 20) + 100);
+    EXPECT_EQ(echoed.front(), std::string(1000, 'x'));
+    EXPECT_EQ(echoed.back(), "[Output beyond 1024 KB was dropped.]");
+}
+
 TEST_F(HostTest, RunFileUsesTheFileName) {
     std::ofstream(dir / "proc.vbs", std::ios::binary) << "\xEF\xBB\xBFWScript.Echo WScript.ScriptName\r\nx = 1 / 0\r\n";
     qvs::RunOptions opt;
@@ -206,28 +311,6 @@ TEST_F(HostTest, RunFileUsesTheFileName) {
 }
 
 // ----- the command-line host
-
-struct Cli {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-Cli runCli(const fs::path& dir, const std::string& args) {
-    fs::path out = dir / "cli.out", err = dir / "cli.err";
-    std::string cmd = "cd '" + dir.string() + "' && '" + QVSCRIPT_EXE + "' " + args + " > '" + out.string() +
-                      "' 2> '" + err.string() + "'";
-    int status = std::system(cmd.c_str());
-    Cli c;
-    c.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream o(out), e(err);
-    std::ostringstream so, se;
-    so << o.rdbuf();
-    se << e.rdbuf();
-    c.out = so.str();
-    c.err = se.str();
-    return c;
-}
 
 TEST_F(HostTest, CommandLineHostRunsTheComposedScript) {
     std::ofstream(dir / "str_scr.vbs", std::ios::binary) << "' procedure\r\nEMRATE = 0.25 * 2\r\n" << tail();
@@ -263,6 +346,14 @@ TEST_F(HostTest, CommandLineHostTimeoutAndQuit) {
     c = runCli(dir, "//NoLogo quit.vbs a b");
     EXPECT_EQ(c.exitCode, 4);
     EXPECT_EQ(c.out, "2 b\n");
+
+    std::ofstream(dir / "mem.vbs") << "ReDim a(1000000)\nReDim b(1000000)\nWScript.Echo \"both\"\n";
+    c = runCli(dir, "//NoLogo //M:40 mem.vbs");
+    EXPECT_NE(c.err.find("mem.vbs(2, 7) Runtime error: Out of memory"), std::string::npos) << c.err;
+    c = runCli(dir, "//NoLogo //M:60 mem.vbs");
+    EXPECT_EQ(c.out, "both\n") << c.err;
+    c = runCli(dir, "//NoLogo //M:x mem.vbs");
+    EXPECT_NE(c.exitCode, 0);
 
     c = runCli(dir, "//Bogus quit.vbs");
     EXPECT_NE(c.exitCode, 0);

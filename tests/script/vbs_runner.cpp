@@ -1,14 +1,21 @@
 // Runs every case of the .vbs test files and compares with the inline expectations:
 //   ' expect: TEXT          the next line the script echoes is TEXT
 //   ' expect error: TEXT    the run fails and its error line contains TEXT
-//   ' bound: NAME=N         runs the case with a run bound set (string, elements, steps, depth)
+//   ' bound: NAME=N         runs the case with a run bound set (string, elements, steps, depth,
+//                           memory in bytes)
 // A file holds several cases, each starting at a line "'=== name"; each case runs on its
 // own, in a fresh run folder.
+// The runner takes the C locale from the environment first, as the program's QApplication
+// does, so that a run under a decimal-comma locale shows whether the interpreter depends on
+// it. With QV_VBS_DECIMAL_COMMA=1 set, the Locale test fails unless that locale took hold.
 #include "host.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +23,16 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+const char* const localeSet = std::setlocale(LC_ALL, "");
+
+TEST(Locale, TakenFromEnvironment) {
+    const char* want = std::getenv("QV_VBS_DECIMAL_COMMA");
+    if (!want || std::strcmp(want, "1") != 0) return;
+    ASSERT_NE(localeSet, nullptr) << "setlocale(LC_ALL, \"\") failed for LC_ALL="
+                                  << (std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "");
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",");
+}
 
 struct VbsCase {
     std::string file;
@@ -107,6 +124,7 @@ TEST_P(VbsTest, Runs) {
         else if (name == "elements") opt.maxArrayElements = n;
         else if (name == "steps") opt.maxSteps = n;
         else if (name == "depth") opt.maxCallDepth = static_cast<int>(n);
+        else if (name == "memory") opt.maxMemoryBytes = n;
         else FAIL() << "unknown bound " << name;
     }
     std::vector<std::string> lines;

@@ -1,10 +1,14 @@
 // qvscript: runs a script file from the command line, like a console script host.
-//   qvscript [//NoLogo] [//T:seconds] script.vbs [arguments...]
+//   qvscript [//NoLogo] [//T:seconds] [//M:megabytes] script.vbs [arguments...]
+// //M bounds the memory the script may hold (texts, arrays, objects); default 512, 0 unbounded.
 // Exit code 0 when the script ran to its end (or WScript.Quit 0); otherwise the Quit code,
 // or 1 with one line on standard error naming the file, line, column and error.
+#include "ascii.h"
 #include "host.h"
 
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,12 +18,12 @@
 namespace {
 
 std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : s) c = qvs::ascii::lower(c);
     return s;
 }
 
 int usage() {
-    std::cerr << "Usage: qvscript [//NoLogo] [//T:seconds] script.vbs [arguments...]\n";
+    std::cerr << "Usage: qvscript [//NoLogo] [//T:seconds] [//M:megabytes] script.vbs [arguments...]\n";
     return 1;
 }
 
@@ -38,13 +42,22 @@ int main(int argc, char** argv) {
             else if (o == "logo") logo = true;
             else if (o == "b" || o == "i") continue;
             else if (o.rfind("t:", 0) == 0) {
-                char* end = nullptr;
-                double t = std::strtod(o.c_str() + 2, &end);
-                if (o.size() == 2 || *end != '\0' || t < 0) {
+                double t = 0;
+                if (!qvs::ascii::parseDouble(std::string_view(o).substr(2), t) || !(t >= 0)) {
                     std::cerr << "Input Error: Invalid timeout \"" << a << "\".\n";
                     return 1;
                 }
                 opt.timeoutSeconds = t;
+            } else if (o.rfind("m:", 0) == 0) {
+                uint64_t mb = 0;
+                const char* b = o.c_str() + 2;
+                const char* e = o.c_str() + o.size();
+                auto r = std::from_chars(b, e, mb);
+                if (b == e || r.ec != std::errc() || r.ptr != e || mb > (uint64_t(1) << 40)) {
+                    std::cerr << "Input Error: Invalid memory bound \"" << a << "\".\n";
+                    return 1;
+                }
+                opt.maxMemoryBytes = static_cast<size_t>(mb) << 20;
             } else {
                 std::cerr << "Input Error: Unknown option \"" << a << "\" specified.\n";
                 return 1;

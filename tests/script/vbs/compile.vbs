@@ -51,9 +51,10 @@ Exit Do                ' expect error: Invalid 'exit' statement
 '=== a name declared twice
 Dim a
 Dim a                  ' expect error: Name redefined: 'a'
-'=== a procedure defined twice
-Sub P() : End Sub
-Sub P() : End Sub      ' expect error: Name redefined: 'P'
+'=== a procedure defined twice: the last definition counts
+Sub P() : WScript.Echo 1 : End Sub
+Sub P() : WScript.Echo 2 : End Sub
+P                      ' expect: 2
 '=== Option Explicit after a statement
 x = 1
 Option Explicit        ' expect error: 'Option Explicit' must come before any other statement

@@ -99,3 +99,37 @@ End If
 End If
 End If
 End If
+'=== the memory bound counts every array together
+' bound: memory=100000000
+Dim a(5)
+For i = 0 To 5
+  ReDim b(1000000)          ' 24 MB each
+  a(i) = b
+Next                        ' expect error: Out of memory
+'=== the memory bound counts every text together
+' bound: memory=100000000
+ReDim a(10)
+For i = 0 To 10
+  a(i) = String(20000000, "x")
+Next                        ' expect error: Out of memory
+'=== memory comes back when values go
+' bound: memory=100000000
+For i = 0 To 50
+  s = String(20000000, "x")
+  ReDim b(1000000)
+Next
+WScript.Echo Len(s), UBound(b)   ' expect: 20000000 1000000
+'=== objects count too
+' bound: memory=20000000
+Class Node : Public nxt, v : End Class
+Set head = Nothing
+Do
+  Set n = New Node : Set n.nxt = head : Set head = n
+Loop                        ' expect error: Out of memory
+'=== an out-of-memory error can be handled and the run goes on
+' bound: memory=50000000
+On Error Resume Next
+s = String(60000000, "x")
+WScript.Echo Err.Number, Len(s)   ' expect: 7 0
+'=== a huge upper bound next to an empty dimension
+ReDim a(-1, 2147483647)    ' expect error: Out of memory

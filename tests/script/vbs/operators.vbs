@@ -7,7 +7,7 @@ WScript.Echo TypeName(4 / 2), 4 / 2, 7 / 2                 ' expect: Double 2 3.
 WScript.Echo 7 \ 2, -7 \ 2, 7.6 \ 2, 8.5 \ 2                ' expect: 3 -3 4 4
 WScript.Echo 7 Mod 3, -7 Mod 3, 7 Mod -3, 7.5 Mod 2         ' expect: 1 -1 1 0
 WScript.Echo TypeName(7 \ 2), TypeName(70000 \ 2)           ' expect: Integer Long
-WScript.Echo 2 ^ 3, TypeName(2 ^ 3), 2 ^ -1, -2 ^ 2, 2 ^ 3 ^ 2   ' expect: 8 Double 0.5 -4 64
+WScript.Echo 2 ^ 3, TypeName(2 ^ 3), 2 ^ -1, -2 ^ 2, 2 ^ 3 ^ 2   ' expect: 8 Double 0.5 4 64
 '=== precedence
 WScript.Echo 1 + 2 * 3, (1 + 2) * 3, 2 * 3 ^ 2, 10 - 4 - 3  ' expect: 7 9 18 3
 WScript.Echo 7 \ 2 * 2, 7 Mod 4 \ 2, 1 + 2 & 3, "a" & 1 + 2 ' expect: 1 1 33 a3

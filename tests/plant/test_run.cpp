@@ -52,6 +52,17 @@ TEST_F(Run, ShowsRateAndTonnesAndStoresOneRowPerPeriod) {
     EXPECT_TRUE(QFile::exists(state.runFolder + "/str_scr.vbs"));
 }
 
+// Decimal literals, conversions and the stored figure do not follow the desktop's locale
+// (test_plant_de runs this under a decimal-comma locale).
+TEST_F(Run, DecimalNumbersReadAndStoredWithAPoint) {
+    plant->streamsPage()->ui->mem_proced->setPlainText("f = 1.5\nEMRATE = f * 2.25 + CDbl(\"0.25\") + CDbl(\"1E-3\")");
+    run();
+    EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
+    EXPECT_EQ(plant->streamsPage()->ui->edemrate->text(), "     3.626000000");
+    EXPECT_EQ(stored(), "2024-01-31=3.626");
+    EXPECT_EQ(plant->streamsPage()->ui->edcurann->text(), "     3.626000000");
+}
+
 TEST_F(Run, FailuresAreReportedAndNothingIsStored) {
     struct Case {
         const char* text;

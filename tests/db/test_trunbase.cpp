@@ -56,6 +56,9 @@ TEST_F(Trunbase, CountsIncludeNullProductionAndRefuseUnknownTables) {
     EXPECT_EQ(rb->CountInPeriodForSource("PRSRCHIST", "PRODUCTION", 11, "2024-02-29"), 0);
     EXPECT_EQ(rb->CountInPeriod("prsrchist where 1=1 --", "x", "2024-01-31"), -1);
     EXPECT_EQ(rb->CountInPeriod("sqlite_master", "x", "2024-01-31"), -1);
+    // the column is checked too: a misspelt one is an error, not a count
+    EXPECT_EQ(rb->CountInPeriod("PRSRCHIST", "PRODUCTON", "2024-01-31"), -1);
+    EXPECT_EQ(rb->lastError(), "no such column: PRODUCTON");
 }
 
 TEST_F(Trunbase, SourceAndProcessCascadesLeaveNoOrphans) {

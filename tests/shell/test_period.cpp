@@ -1,5 +1,7 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "db/period.h"
@@ -126,4 +128,47 @@ TEST_F(PeriodLogon, RunbaseWithoutProductionGetsLatestCompletedPeriod) {
     EXPECT_EQ(mf->ui->cbmon->currentText(), QString::number(m));
     EXPECT_EQ(mf->ui->cbscenario->count(), 0);
     EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
+}
+
+// After a logon the boxes' current items match their texts, so leaving a box or picking
+// the period that is already selected changes nothing: no tree rebuild, no closed pages.
+TEST_F(PeriodLogon, LeavingTheYearBoxWithoutAChangeDoesNothing) {
+    auto* year = mf->ui->cbyear;
+    auto* month = mf->ui->cbmon;
+    EXPECT_EQ(year->itemText(year->currentIndex()), "2019");
+    EXPECT_EQ(month->itemText(month->currentIndex()), "6");
+    mf->show();
+    mf->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mf.get()));
+    const QTreeWidgetItem* before = plant->ui->tvprocess->topLevelItem(0);
+    year->setFocus();
+    month->setFocus();  // focus leaves the year box
+    QApplication::processEvents();
+    emit year->activated(year->currentIndex());
+    emit month->activated(month->currentIndex());
+    emit year->lineEdit()->editingFinished();
+    EXPECT_EQ(plant->ui->tvprocess->topLevelItem(0), before);
+    EXPECT_EQ(year->currentText(), "2019");
+    EXPECT_EQ(state.PeriodEndDate(), "2019-06-30");
+    EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
+    // a real change still applies
+    year->setCurrentIndex(year->findText("2018"));
+    emit year->activated(year->currentIndex());
+    EXPECT_EQ(state.PeriodEndDate(), "2018-06-30");
+    EXPECT_NE(plant->ui->tvprocess->topLevelItem(0), before);
+}
+
+// The windows are taken down in the program's order (the plant window first) while the
+// year box holds the focus with a text it has not applied: nothing runs on them.
+TEST_F(PeriodLogon, QuittingWithTheFocusInTheYearBoxIsQuiet) {
+    mf->show();
+    mf->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mf.get()));
+    mf->ui->cbyear->setFocus();
+    mf->ui->cbyear->setEditText("2017");
+    mf->close();
+    plant->setParent(nullptr);
+    plant.reset();
+    mf.reset();
+    EXPECT_EQ(state.PeriodEndDate(), "2019-06-30");
 }

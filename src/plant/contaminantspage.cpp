@@ -28,6 +28,9 @@ ContaminantsPage::ContaminantsPage(Tplant& plant) : PlantPage(plant, "contam"), 
         w->setEnabled(false);
     ui->relcomp->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     ui->relcomp->horizontalHeader()->setStretchLastSection(false);
+    // figures and CAS numbers are shown whole; the species name takes the rest
+    ui->relcomp->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    ui->relcomp->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
 }
 
 ContaminantsPage::~ContaminantsPage() { delete ui; }

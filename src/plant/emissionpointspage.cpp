@@ -27,6 +27,9 @@ EmissionPointsPage::EmissionPointsPage(Tplant& plant) : PlantPage(plant, "empoin
                               false);
     ui->stream_emiss->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     ui->stream_emiss->horizontalHeader()->setStretchLastSection(false);
+    // figures and CAS numbers are shown whole; the species name takes the rest
+    ui->stream_emiss->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    ui->stream_emiss->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     connect(ui->empoint_list, &QListWidget::itemClicked, this, [this] { empoint_listClick(); });
     connect(ui->addempt, &QPushButton::clicked, this, &EmissionPointsPage::addemptClick);
     connect(ui->deleteempt, &QPushButton::clicked, this, &EmissionPointsPage::deleteemptClick);

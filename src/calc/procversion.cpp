@@ -93,20 +93,26 @@ CalcOutcome SetVersionProfile(sql::Connection& db, const ProfileChange& c) {
     return {};
 }
 
-CalcOutcome SetVersionMethod(sql::Connection& db, qlonglong detrecord, const QString& startdate,
-                             const QString& emethod) {
-    if (!db.exec(QStringLiteral("update prochist set emethod = ? where detrecord = ? and startdate = ?"),
-                 {emethod, detrecord, startdate}))
+namespace {
+// column is one of the program's own names, never a user's text.
+CalcOutcome setVersionText(sql::Connection& db, const char* column, qlonglong detrecord, const QString& startdate,
+                           const QString& value) {
+    if (!db.exec(QStringLiteral("update prochist set %1 = ? where detrecord = ? and startdate = ?")
+                     .arg(QLatin1String(column)),
+                 {value, detrecord, startdate}))
         return CalcOutcome::failure({db.lastError()});
     return {};
+}
+}  // namespace
+
+CalcOutcome SetVersionMethod(sql::Connection& db, qlonglong detrecord, const QString& startdate,
+                             const QString& emethod) {
+    return setVersionText(db, "emethod", detrecord, startdate, emethod);
 }
 
 CalcOutcome SetVersionQuality(sql::Connection& db, qlonglong detrecord, const QString& startdate,
                               const QString& dquality) {
-    if (!db.exec(QStringLiteral("update prochist set dquality = ? where detrecord = ? and startdate = ?"),
-                 {dquality, detrecord, startdate}))
-        return CalcOutcome::failure({db.lastError()});
-    return {};
+    return setVersionText(db, "dquality", detrecord, startdate, dquality);
 }
 
 }  // namespace qv

@@ -29,6 +29,7 @@ HostRun runInProcess(const ScriptHost& host) {
     qvs::RunOptions opt;
     opt.runFolder = QFile::encodeName(folder).toStdString();
     opt.timeoutSeconds = boundSeconds(host);
+    opt.maxMemoryBytes = size_t(host.memoryMegabytes > 0 ? host.memoryMegabytes : 512) << 20;
     opt.echo = [&run](const std::string& line) { run.output << QString::fromStdString(line); };
     const qvs::RunResult r = qvs::runFile(QFile::encodeName(ScriptFilePath(folder)).toStdString(), opt);
     run.exitCode = r.exitCode;
@@ -91,6 +92,7 @@ ScriptHost ScriptHost::fromState(const AppState& state) {
     h.runFolder = state.runFolder;
     h.command = state.scriptHost.trimmed();
     h.timeoutSeconds = state.scriptTimeoutSeconds;
+    h.memoryMegabytes = state.scriptMemoryMegabytes;
     return h;
 }
 

@@ -20,6 +20,7 @@ struct ScriptHost {
     // "qvscript //NoLogo", run without a shell, the script path appended as last argument.
     QString command;
     double timeoutSeconds = 60;  // every run is bounded; 0 or less means the default 60
+    int memoryMegabytes = 512;   // the built-in interpreter's allocation budget of one run
 
     static ScriptHost fromState(const AppState& state);
 };

@@ -27,6 +27,8 @@ struct AppState {
     // APPLICATION SCRIPTHOST and SCRIPTTIMEOUT in the preferences file.
     QString scriptHost;
     int scriptTimeoutSeconds = 60;
+    // APPLICATION SCRIPTMEMORY: what one run of the built-in interpreter may allocate, in MB.
+    int scriptMemoryMegabytes = 512;
     // set with the "Selected Facility" box; never emptied during the run
     QString selectedFacility;
 

@@ -62,6 +62,8 @@ bool ReadPreferences(AppState& s, QString* error) {
     bool ok = false;
     const int timeout = QString::fromUtf8(ini.GetValue("APPLICATION", "SCRIPTTIMEOUT", "60")).trimmed().toInt(&ok);
     s.scriptTimeoutSeconds = ok && timeout > 0 ? timeout : 60;
+    const int memory = QString::fromUtf8(ini.GetValue("APPLICATION", "SCRIPTMEMORY", "512")).trimmed().toInt(&ok);
+    s.scriptMemoryMegabytes = ok && memory > 0 ? memory : 512;
     return true;
 }
 

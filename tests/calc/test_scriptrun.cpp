@@ -147,3 +147,19 @@ TEST(ScriptHostSettings, ComeFromThePreferences) {
     EXPECT_EQ(h.command, "qvscript //NoLogo");
     EXPECT_EQ(h.timeoutSeconds, 5);
 }
+
+// The preferences' memory budget reaches the built-in interpreter: a run that needs more
+// fails as any failing script does.
+TEST_F(CalcFixture, TheMemoryBudgetOfTheBuiltInInterpreter) {
+    open(false);
+    qv::AppState s;
+    s.runFolder = runFolder;
+    s.scriptMemoryMegabytes = 8;
+    writeFile("str_scr.vbs", "s = String(20000000, \"x\")\r\nEMRATE = Len(s)\r\n");
+    const qv::ScriptResult r = qv::RunComposedScript(qv::ScriptHost::fromState(s), RunVariant::SingleStream);
+    EXPECT_EQ(r.verdict, RunVerdict::Failed);
+    EXPECT_TRUE(r.hostError.contains("Out of memory")) << r.hostError.toStdString();
+    s.scriptMemoryMegabytes = 512;
+    writeFile("str_scr.vbs", "s = String(20000000, \"x\")\r\nWScript.Quit 0\r\n");
+    EXPECT_EQ(qv::RunComposedScript(qv::ScriptHost::fromState(s), RunVariant::SingleStream).host.exitCode, 0);
+}

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <unistd.h>
+
 #include "db/folders.h"
 #include "db/schema.h"
 #include "db/versions.h"
@@ -88,7 +90,7 @@ bool Trunbase::CreateRunbase(const QString& name) {
         return false;
     }
     if (int e = MakeFolder(state_.databaseDir)) {
-        prompts().message(QString::number(e));
+        prompts().message(FolderError(e, state_.databaseDir));
         return false;
     }
     CloseConnection();
@@ -163,6 +165,16 @@ Trunbase::Verify Trunbase::VerifyRunbase(QString* error) {
         return Verify::Error;
     }
     return Verify::Verified;
+}
+
+QString Trunbase::WriteProblem() const {
+    if (!qvrcon_.isOpen()) return {};
+    const QString path = qvrcon_.path();
+    // SQLite opens a file it may not write for reading; its journal needs the folder too.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (qvrcon_.isReadOnly() || ::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        return QStringLiteral("The runbase %1 was opened read-only: changes cannot be saved.").arg(path);
+    return {};
 }
 
 bool Trunbase::ReadPlant(QString* plant, int* interval, QString* error) {
@@ -574,7 +586,7 @@ bool Trunbase::DeleteStreamCascade(qlonglong detrecord) {
 
 int Trunbase::StreamsUsingPoint(const QString& recmedid) {
     const QVariant n = qvrcon_.scalar(
-        QStringLiteral("select count(*) from premiss where recmedid = ? collate nocase"), {recmedid});
+        QStringLiteral("select count(*) from premiss where recmedid = ?"), {recmedid});
     if (!n.isValid()) {
         lastError_ = qvrcon_.lastError();
         return -1;
@@ -589,9 +601,9 @@ bool Trunbase::DeleteEmissionPoint(const QString& recmedid) {
         // The snapshot's copy of the streams may still name the point from an older build.
         const bool snapshot = hasSnapshotStreams();
         if (!t.ok() ||
-            (snapshot && !qvrcon_.exec(QStringLiteral("delete from cpremiss where recmedid = ? collate nocase"),
+            (snapshot && !qvrcon_.exec(QStringLiteral("delete from cpremiss where recmedid = ?"),
                                        {recmedid})) ||
-            !qvrcon_.exec(QStringLiteral("delete from emisspt where recmedid = ? collate nocase"), {recmedid}) ||
+            !qvrcon_.exec(QStringLiteral("delete from emisspt where recmedid = ?"), {recmedid}) ||
             !t.commit())
             failure = qvrcon_.lastError();
     }

@@ -33,6 +33,10 @@ public:
     Verify VerifyRunbase(QString* error);
     void CloseConnection();
 
+    // Why changes to the open runbase cannot be saved (the file or its folder cannot be
+    // written), or empty when they can.
+    QString WriteProblem() const;
+
     // The facility row: false when the table has none. interval is 0 for a NULL period.
     bool ReadPlant(QString* plant, int* interval, QString* error = nullptr);
     bool WritePlant(const QString& plant, int interval);
@@ -114,8 +118,8 @@ public:
                    QString* error, qlonglong* detrecord = nullptr);
     // A stream with its stored rates and procedure versions, as one step.
     bool DeleteStreamCascade(qlonglong detrecord);
-    // Streams that use the emission point; the id matches without regard to the case of
-    // ASCII letters, and "%" and "_" are ordinary characters. -1 on failure.
+    // Streams that use the emission point; the id matches exactly (letter case counts, "%"
+    // and "_" are ordinary characters), as in the delete below. -1 on failure.
     int StreamsUsingPoint(const QString& recmedid);
     // Deletes the emission point (matched as above). False with the message shown.
     bool DeleteEmissionPoint(const QString& recmedid);

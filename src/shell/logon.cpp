@@ -20,7 +20,7 @@ const QString kUnable = QStringLiteral("Unable to Connect to ");
 bool Logon::makeRunFolderCurrent() {
     // The run folder holds the files read and written by bare name, so it must exist.
     if (int e = MakeFolder(s_.runFolder)) {
-        prompts().message(QString::number(e));
+        prompts().message(FolderError(e, s_.runFolder));
         return false;
     }
     if (QDir::currentPath() != QDir(s_.runFolder).absolutePath()) QDir::setCurrent(s_.runFolder);
@@ -83,12 +83,17 @@ bool Logon::ensureFacility() {
 bool Logon::run() {
     if (s_.runbaseRoot.isEmpty()) s_.runbaseRoot = DefaultRunbaseRoot();
     if (int e = MakeFolder(s_.databaseDir)) {
-        prompts().message(QString::number(e));
+        prompts().message(FolderError(e, s_.databaseDir));
         return false;
     }
     if (int e = MakeFolder(s_.runbaseRoot)) {
-        prompts().message(QString::number(e));
+        prompts().message(FolderError(e, s_.runbaseRoot));
         return false;
+    }
+    if (const QString problem = RunbaseNameProblem(s_.lastUsedDatabase); !problem.isEmpty()) {
+        // A name from the preferences file that could reach another folder is never used.
+        prompts().message(QStringLiteral("The last used runbase in the preferences file is ignored. ") + problem);
+        s_.lastUsedDatabase.clear();
     }
     if (!s_.lastUsedDatabase.isEmpty()) s_.databaseName = s_.lastUsedDatabase;
     s_.runFolder = s_.runbaseRoot + "/" + s_.databaseName;
@@ -148,6 +153,7 @@ bool Logon::run() {
         return false;
     }
     if (!rb_.qvrcon().isOpen() && rb_.ConnectRunbase(s_.databaseName) != 0) return false;
+    if (const QString problem = rb_.WriteProblem(); !problem.isEmpty()) prompts().message(problem);
     rb_.CreateIndexes();  // only for speed: a file without the inventory tables goes on without them
     // A new runbase (or one whose master list was emptied) gets the program's master list,
     // without which no profile can name a species.

@@ -99,7 +99,7 @@ bool InitialiseSettings(AppState& s) {
     s.appDataDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     s.settingsDir = s.appDataDir + QStringLiteral("/Tarnwell/Quorvane");
     if (int e = MakeFolder(s.settingsDir)) {
-        prompts().message(QString::number(uint(e)));
+        prompts().message(FolderError(e, s.settingsDir));
         return true;  // the run goes on with empty preference values
     }
     QString err;

@@ -112,3 +112,27 @@ TEST_F(Trunbase, ShowSourceFiltersByBoundValues) {
     ASSERT_TRUE(rb->StreamsOfSource(10));
     EXPECT_EQ(rb->tqueryd->value(0, "stream").toString(), "PART->S1");
 }
+
+// Two points whose ids differ only in letter case are two points: the in-use count and the
+// delete both compare the chosen id exactly.
+TEST_F(Trunbase, EmissionPointDeleteAndUseCompareTheIdExactly) {
+    openRunbase(false);
+    exec(kFixture);
+    exec("insert into emisspt (recmedid, recmedtp) values ('zzp1', 'AS'), ('ZZP1', 'AS');"
+         "update premiss set recmedid = 'ZZP1' where detrecord = 200;");
+    EXPECT_EQ(rb->StreamsUsingPoint("zzp1"), 0);
+    EXPECT_EQ(rb->StreamsUsingPoint("ZZP1"), 1);
+    ASSERT_TRUE(rb->DeleteEmissionPoint("zzp1"));
+    EXPECT_EQ(rows(db(), "emisspt", "recmedid = 'ZZP1'"), 1);
+    EXPECT_EQ(rows(db(), "emisspt", "recmedid = 'zzp1'"), 0);
+    EXPECT_EQ(rb->StreamsUsingPoint("S%"), 1);  // "%" is an ordinary character
+}
+
+// A file SQLite opened for reading only is reported before any change is tried.
+TEST_F(Trunbase, AReadOnlyRunbaseIsNamedAtOnce) {
+    openRunbase(false);
+    EXPECT_EQ(rb->WriteProblem(), "");
+    const QString path = db().path();
+    ASSERT_TRUE(db().openReadOnly(path));
+    EXPECT_EQ(rb->WriteProblem(), "The runbase " + path + " was opened read-only: changes cannot be saved.");
+}

@@ -209,3 +209,65 @@ TEST_F(LogonTest, EmptyDialogAsksForAName) {
     mf->LogintoDatabase1Click();
     EXPECT_FALSE(rb->qvrcon().isOpen());
 }
+
+// Names that would leave their folder, name it, look like another name, or not fit the
+// file system: each refused with one message before any file is made.
+TEST_F(LogonTest, RunbaseNamesThatCannotBeUsed) {
+    struct Case {
+        QString name;
+        const char* start;
+    } cases[] = {
+        {".", "The runbase name \".\" cannot be used: \".\" names the folder itself"},
+        {" plant", "The runbase name \" plant\" cannot be used: a runbase name may not begin or end with blanks"},
+        {"plant ", "The runbase name \"plant \" cannot be used: a runbase name may not begin or end with blanks"},
+        {QString::fromUtf8("plant\u202Egpj"), "The runbase name \"plant?gpj\" cannot be used: a runbase name may not contain control"},
+        {"a\tb", "The runbase name \"a?b\" cannot be used: a runbase name may not contain control"},
+        {QString(250, 'x'), "The runbase name is too long: it may have at most 200 bytes"},
+        {QString(10000, 'y'), "The runbase name is too long: it may have at most 200 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.left(20).toStdString());
+        ps.p.clear();
+        qvtest::ModalDriver d;
+        d.then([&](QWidget* w) {
+            auto* dlg = qobject_cast<qv::TDatabaseLoginForm*>(w);
+            ASSERT_NE(dlg, nullptr);
+            dlg->ui->edName->setText(c.name);  // as pasted: no key is interpreted
+            QTest::mouseClick(dlg->ui->btOK, Qt::LeftButton);
+            quit(w);
+        });
+        mf->LogintoDatabase1Click();
+        ASSERT_EQ(ps.p.messages.size(), 1) << ps.p.messages.join("|").left(300).toStdString();
+        EXPECT_TRUE(ps.p.messages[0].startsWith(c.start)) << ps.p.messages[0].left(200).toStdString();
+        EXPECT_LT(ps.p.messages[0].size(), 400);
+    }
+    EXPECT_TRUE(QDir(dbDir()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(tmp.path() + "/Quorvane").entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    // 200 bytes is still a name
+    EXPECT_EQ(qv::RunbaseNameProblem(QString(200, 'z')), "");
+    EXPECT_EQ(qv::RunbaseNameProblem(QString(67, QChar(0x00E9)) + "a"), "");  // 135 bytes: fine
+    EXPECT_NE(qv::RunbaseNameProblem(QString(101, QChar(0x00E9))), "");      // 202 bytes
+}
+
+TEST_F(LogonTest, ABadLastUsedNameIsIgnoredWithAMessage) {
+    writeIni("[PREFERENCES]\nDATABASEDIR=" + dbDir() + "\n[LASTUSED]\nDATABASE=.\n");
+    stop();
+    start();
+    qvtest::ModalDriver d;
+    d.then([this](QWidget* w) {
+        auto* dlg = qobject_cast<qv::TDatabaseLoginForm*>(w);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->ui->cbxDatabase->currentText(), "");
+        quit(w);
+    });
+    mf->LogintoDatabase1Click();
+    ASSERT_GE(ps.p.messages.size(), 1);
+    EXPECT_TRUE(ps.p.messages[0].startsWith("The last used runbase in the preferences file is ignored. The runbase "
+                                            "name \".\" cannot be used"))
+        << ps.p.messages[0].toStdString();
+    EXPECT_FALSE(rb->qvrcon().isOpen());
+}
+
+TEST(FolderErrors, NumberTextAndPath) {
+    EXPECT_EQ(qv::FolderError(13, "/root/x"), "13: Permission denied: /root/x");
+}

@@ -139,11 +139,17 @@ QVariant Statement::value(int i) const { return stmt_ ? toQVariant(stmt_, i) : Q
 
 Connection::~Connection() { close(); }
 
-bool Connection::open(const QString& path, bool create) {
+bool Connection::open(const QString& path, bool create) { return openWith(path, create, false); }
+
+bool Connection::openReadOnly(const QString& path) { return openWith(path, false, true); }
+
+bool Connection::isReadOnly() const { return db_ && sqlite3_db_readonly(db_, "main") == 1; }
+
+bool Connection::openWith(const QString& path, bool create, bool readOnly) {
     close();
     lastError_.clear();
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
-    if (create) flags |= SQLITE_OPEN_CREATE;
+    int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
+    if (create && !readOnly) flags |= SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

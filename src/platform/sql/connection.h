@@ -66,6 +66,10 @@ public:
 
     // Opens (and, with create, creates) the file read-write; foreign keys on.
     bool open(const QString& path, bool create = true);
+    // Opens for reading only (checks of a file that must not change).
+    bool openReadOnly(const QString& path);
+    // True when the open file cannot be written (SQLite fell back to reading only).
+    bool isReadOnly() const;
     void close();
     bool isOpen() const { return db_ != nullptr; }
     const QString& path() const { return path_; }
@@ -91,6 +95,8 @@ public:
     QString sqliteError() const;
 
 private:
+    bool openWith(const QString& path, bool create, bool readOnly);
+
     sqlite3* db_ = nullptr;
     QString path_;
     QString lastError_;

@@ -81,4 +81,21 @@ ItemList ProcessTypeList(sql::Connection& db) {
     return column(db, QStringLiteral("select proctype, process_de from prtype"), {}, QStringLiteral(":  "));
 }
 
+bool LocalChemicalList(sql::Connection& db, bool byCas, QList<ChemicalItem>* items, QString* error) {
+    items->clear();
+    sql::Rows r;
+    if (!db.query(byCas ? QStringLiteral("select species_id, cas from chemloc order by cas")
+                        : QStringLiteral("select species_id, cas from chemloc order by upper(species_id)"),
+                  {}, r)) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    for (const auto& row : r.rows) items->append({row[0].toString(), row[1].toString()});
+    return true;
+}
+
+QString LocalChemicalCas(sql::Connection& db, const QString& species) {
+    return db.scalar(QStringLiteral("select cas from chemloc where species_id = ?"), {species}).toString();
+}
+
 }  // namespace qv

@@ -3,6 +3,7 @@
 // window or dialog writes its own query. Each returns the items, or ok = false with the
 // database's text.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -43,5 +44,14 @@ ItemList DepartmentList(sql::Connection& db);
 ItemList OperationList(sql::Connection& db);
 // "CODE:  description" items of the process types.
 ItemList ProcessTypeList(sql::Connection& db);
+
+// The local chemical list: species and CAS, by species (any letter case) or by CAS.
+struct ChemicalItem {
+    QString species;
+    QString cas;
+};
+bool LocalChemicalList(sql::Connection& db, bool byCas, QList<ChemicalItem>* items, QString* error);
+// The CAS number of a local chemical, empty when there is none.
+QString LocalChemicalCas(sql::Connection& db, const QString& species);
 
 }  // namespace qv

@@ -70,6 +70,11 @@ QString StreamsPage::emissionType() const { return ui->cbemtype->currentText(); 
 QString StreamsPage::emissionPoint() const { return ui->cbempoint->currentText(); }
 QString StreamsPage::method() const { return ui->cbemethod->currentText(); }
 QString StreamsPage::quality() const { return ui->cbdquality->currentText(); }
+QStringList StreamsPage::components() const {
+    QStringList l;
+    for (int i = 0; i < ui->cbcomponent->count(); ++i) l << ui->cbcomponent->itemText(i);
+    return l;
+}
 QString StreamsPage::procedureText() const { return ui->mem_proced->lines().join("\r\n"); }
 
 void StreamsPage::showProfile(const QString& specno, const QString& compid) {

@@ -29,6 +29,7 @@ public:
     QString method() const;
     QString quality() const;
     QString procedureText() const;  // the editor's lines joined with CR LF
+    QStringList components() const; // the items of the component box
     // The stream's new profile, as the Contaminants page puts it on.
     void showProfile(const QString& specno, const QString& compid);
     // The stream's new emission point, as the Emission Points page moves it.

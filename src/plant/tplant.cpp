@@ -217,6 +217,7 @@ void Tplant::onFocusChanged(QWidget* old, QWidget* now) {
     if (st_.handling || !now || QApplication::activeModalWidget()) return;
     if (isInside(old, process_) && !isInside(now, process_)) process_->procsExit();
     if (isInside(old, sources_) && !isInside(now, sources_)) sources_->sourcesExit();
+    if (isInside(now, contam_) && !isInside(old, contam_)) contam_->contamEnter();
     // leaving the page by its tab is handled by the page change itself
     if (isInside(old, empoints_) && !isInside(now, empoints_) && ui->Processdata->currentIndex() == EmissionPoints)
         empoints_->empointsExit();

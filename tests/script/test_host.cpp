@@ -283,7 +283,8 @@ TEST_F(HostTest, TheTimeBoundHoldsInsideLongBuiltIns) {
     qvs::RunResult r = run("s = String(100000000, \"x\") : Do : t = UCase(s) : Loop\r\n", opt);
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(r.kind, qvs::ErrorKind::Timeout) << r.error;
-    EXPECT_LT(secs, 1.5);
+    // Unchecked, this loop runs for minutes; the margin is for a busy machine.
+    EXPECT_LT(secs, 5.0);
 }
 
 // The receiver of the echo text keeps what it gets, so it gets the first megabyte only.

@@ -16,7 +16,9 @@
 #include "plant/tchemlocfrm.h"
 #include "plant/tplant.h"
 #include "platform/prompts/prompts.h"
+#include "shell/backup.h"
 #include "shell/preferences.h"
+#include "shell/trestoredb.h"
 #include "ui_tmainfrm.h"
 
 namespace qv {
@@ -114,6 +116,8 @@ void Tmainfrm::buildCommands() {
     abplant->setPopupMode(QToolButton::MenuButtonPopup);
     connect(abplant, &QToolButton::clicked, this, &Tmainfrm::abplantClick);
 
+    connect(ui->Backup1, &QAction::triggered, this, &Tmainfrm::Backup1Click);
+    connect(ui->Restore, &QAction::triggered, this, &Tmainfrm::RestoreClick);
     connect(ui->LogintoDatabase1, &QAction::triggered, this, &Tmainfrm::LogintoDatabase1Click);
     connect(ui->SwitchDatabase1, &QAction::triggered, this, &Tmainfrm::SwitchDatabase1Click);
 
@@ -128,7 +132,7 @@ void Tmainfrm::buildCommands() {
         Tchemlocfrm dlg(rb_, s_.loggedOn(), this);
         if (dlg.opened()) dlg.exec();
     });
-    for (QAction* a : {ui->Backup1, ui->Restore, ui->FindProcess1,
+    for (QAction* a : {ui->FindProcess1,
                        ui->UpdateSources, ui->FindSource1, ui->ManageScenario1, ui->CalculateStreams1,
                        ui->Findstream1, ui->ManageLocList, ui->ModelData1, ui->SourceEmissions1,
                        ui->ChemicalEmissions1, ui->CalcReport1, ui->ProductionData1, ui->EmissionFactors1,
@@ -273,6 +277,63 @@ void Tmainfrm::periodChanged(bool force) {
 
 void Tmainfrm::endProgram() {
     QTimer::singleShot(0, this, &QWidget::close);
+}
+
+QString Tmainfrm::databaseFile() const {
+    if (rb_.qvrcon().isOpen()) return rb_.qvrcon().path();
+    return s_.loggedOn() && !s_.databaseName.isEmpty() ? s_.databasePath(s_.databaseName) : QString();
+}
+
+void Tmainfrm::Backup1Click() {
+    const QString path = databaseFile();
+    if (path.isEmpty()) {
+        prompts().message(QStringLiteral("Error performing backup. Possibly not connected?"));
+        return;
+    }
+    // What is typed but not yet stored belongs in the copy.
+    if (rb_.qvrcon().isOpen() && !rb_.PostPending()) return;
+    QString error;
+    bool ok;
+    {
+        BusyCursor busy;
+        ok = BackupRunbase(path, QDate::currentDate(), &error);
+    }
+    if (!ok) {
+        prompts().message(QStringLiteral("The backup could not be made: ") + error);
+        return;
+    }
+    prompts().message(QStringLiteral("The runbase was backed up to ") + BackupPathOf(path, QDate::currentDate()));
+}
+
+void Tmainfrm::RestoreClick() {
+    const QString path = databaseFile();
+    QString chosen;
+    {
+        Trestoredb dlg(s_.loggedOn(), s_.databaseDir, path, this);
+        dlg.exec();
+        chosen = dlg.chosen();
+    }
+    if (chosen.isEmpty()) {
+        prompts().message(QStringLiteral("There is no backup file to restore."));
+        return;
+    }
+    if (rb_.qvrcon().isOpen() && !rb_.PostPending()) return;
+    rb_.CloseConnection();
+    s_.switchRequested = false;
+    setCaption(QStringLiteral("Quorvane"));
+    if (path.isEmpty()) {
+        prompts().message(QStringLiteral("Error performing restore."));
+        return;
+    }
+    RestoreOutcome restored;
+    {
+        BusyCursor busy;
+        restored = RestoreRunbase(s_.databaseDir, path, chosen, QDate::currentDate());
+    }
+    if (!restored.ok)
+        prompts().message(QStringLiteral("The runbase was not restored: ") + restored.message +
+                          QStringLiteral("\nThe current runbase is unchanged."));
+    Logon(s_, rb_, *this).run();
 }
 
 void Tmainfrm::LogintoDatabase1Click() {

@@ -57,6 +57,8 @@ public:
     bool requireLogon();
 
 public slots:
+    void Backup1Click();
+    void RestoreClick();
     void LogintoDatabase1Click();
     void SwitchDatabase1Click();
     void abplantClick();
@@ -70,6 +72,8 @@ private:
     void periodChanged(bool force);
     void closeEvent(QCloseEvent* e) override;
     void stopPeriodHandlers();
+    // The file of the last connection made in this run; empty before any.
+    QString databaseFile() const;
     void setBoxes(const QString& year, const QString& month);
     QToolButton* commandButton(const QString& name, const QString& text, QMenu* menu);
 

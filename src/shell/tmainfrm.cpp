@@ -19,6 +19,7 @@
 #include "shell/backup.h"
 #include "shell/preferences.h"
 #include "shell/trestoredb.h"
+#include "reports/windows/tprdfrm.h"
 #include "ui_tmainfrm.h"
 
 namespace qv {
@@ -117,6 +118,7 @@ void Tmainfrm::buildCommands() {
     connect(abplant, &QToolButton::clicked, this, &Tmainfrm::abplantClick);
 
     connect(ui->Backup1, &QAction::triggered, this, &Tmainfrm::Backup1Click);
+    connect(ui->UpdateSources, &QAction::triggered, this, &Tmainfrm::UpdateSourcesClick);
     connect(ui->Restore, &QAction::triggered, this, &Tmainfrm::RestoreClick);
     connect(ui->LogintoDatabase1, &QAction::triggered, this, &Tmainfrm::LogintoDatabase1Click);
     connect(ui->SwitchDatabase1, &QAction::triggered, this, &Tmainfrm::SwitchDatabase1Click);
@@ -133,7 +135,7 @@ void Tmainfrm::buildCommands() {
         if (dlg.opened()) dlg.exec();
     });
     for (QAction* a : {ui->FindProcess1,
-                       ui->UpdateSources, ui->FindSource1, ui->ManageScenario1, ui->CalculateStreams1,
+                       ui->FindSource1, ui->ManageScenario1, ui->CalculateStreams1,
                        ui->Findstream1, ui->ManageLocList, ui->ModelData1, ui->SourceEmissions1,
                        ui->ChemicalEmissions1, ui->CalcReport1, ui->ProductionData1, ui->EmissionFactors1,
                        ui->SpeciationProfiles1, ui->Variables1, ui->modsrcdet, ui->period_emiss,
@@ -168,7 +170,7 @@ void Tmainfrm::setBoxes(const QString& year, const QString& month) {
     ShowComboText(ui->cbmon, month);
 }
 
-bool Tmainfrm::LoadPeriodSelection() {
+bool Tmainfrm::loadPeriodLists() {
     auto& db = rb_.qvrcon();
     sql::Rows r;
     if (!db.query(QStringLiteral("select strftime('%Y',max(period)) as yearend,strftime('%m',max(period)) as monend,"
@@ -203,6 +205,13 @@ bool Tmainfrm::LoadPeriodSelection() {
         for (int y = qMin(y0, y1); y <= y1; ++y) ui->cbyear->addItem(QString::number(y));
         setBoxes(yearend, QString::number(monend.toInt()));
     }
+    return true;
+}
+
+bool Tmainfrm::LoadPeriodSelection() {
+    if (!loadPeriodLists()) return false;
+    auto& db = rb_.qvrcon();
+    sql::Rows r;
     if (!db.query(QStringLiteral("select scenario_id, description from scenarios order by scenario_id"), {}, r)) {
         prompts().message(QStringLiteral("Could not verify database: ") + db.lastError());
         return false;
@@ -282,6 +291,21 @@ void Tmainfrm::endProgram() {
 QString Tmainfrm::databaseFile() const {
     if (rb_.qvrcon().isOpen()) return rb_.qvrcon().path();
     return s_.loggedOn() && !s_.databaseName.isEmpty() ? s_.databasePath(s_.databaseName) : QString();
+}
+
+void Tmainfrm::UpdateSourcesClick() {
+    if (!requireLogon()) return;
+    QStringList years;
+    for (int i = 0; i < ui->cbyear->count(); ++i) years << ui->cbyear->itemText(i);
+    bool all = false;
+    {
+        Tprdfrm dlg(rb_, s_, years, ui->cbyear->currentText(), ui->cbmon->currentText(), this);
+        dlg.exec();
+        all = dlg.allSourcesCopied();
+    }
+    if (all) Logon(s_, rb_, *this).run();
+    // the selection moves to the latest period with production
+    if (rb_.qvrcon().isOpen() && loadPeriodLists()) periodChanged(true);
 }
 
 void Tmainfrm::Backup1Click() {

@@ -58,6 +58,7 @@ public:
 
 public slots:
     void Backup1Click();
+    void UpdateSourcesClick();
     void RestoreClick();
     void LogintoDatabase1Click();
     void SwitchDatabase1Click();
@@ -72,6 +73,9 @@ private:
     void periodChanged(bool force);
     void closeEvent(QCloseEvent* e) override;
     void stopPeriodHandlers();
+    // The year and month lists and the selection from the production periods; false (with
+    // the message shown) when the query fails.
+    bool loadPeriodLists();
     // The file of the last connection made in this run; empty before any.
     QString databaseFile() const;
     void setBoxes(const QString& year, const QString& month);

@@ -3,13 +3,16 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "db/folders.h"
 #include "db/schema.h"
 #include "shell/backup.h"
+#include "reports/windows/tprdfrm.h"
 #include "shell/trestoredb.h"
 #include "shell_fixture.h"
 #include "ui_tmainfrm.h"
+#include "ui_tprdfrm.h"
 #include "ui_trestoredb.h"
 
 namespace {
@@ -126,4 +129,43 @@ TEST_F(Backup, MenuCommandsBackUpAndRestoreThenLogOn) {
     mf->RestoreClick();
     EXPECT_EQ(ps.p.messages, QStringList({"There is no backup file to restore."}));
     EXPECT_TRUE(rb->qvrcon().isOpen());
+}
+
+// Plant > Source > "Update Sources": the dialog proposes the next period, the copy for all
+// sources logs on again, and the selection moves to the latest period with production.
+TEST_F(Backup, UpdateSourcesCopiesAndMovesTheSelection) {
+    {
+        qv::sql::Connection c;
+        ASSERT_TRUE(c.open(file, false));
+        ASSERT_TRUE(c.execScript("insert into prtype values ('CV', 'x');"
+                                 "insert into process (record, process, operation, department, proctype, plant) values "
+                                 "(1,'P','O','D','CV','P');"
+                                 "insert into prsource (srecord, record, source) values (1, 1, 'A');"
+                                 "insert into prsrchist (srecord, pinterval, period, production) values "
+                                 "(1, 1, '2019-11-30', 5), (1, 1, '2019-12-31', 7);"));
+    }
+    writeIni("[PREFERENCES]\nDATABASEDIR=" + dbDir() + "\n[LASTUSED]\nDATABASE=plant7\n");
+    start();
+    mf->LogintoDatabase1Click();
+    ASSERT_EQ(state.PeriodEndDate(), "2019-12-31");
+    qvtest::ModalDriver d;
+    d.then([](QWidget* w) {
+        auto* dlg = qobject_cast<qv::Tprdfrm*>(w);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->windowTitle(), "Specify Period of Update");
+        EXPECT_EQ(dlg->ui->cbfromyr->currentText(), "2019");
+        EXPECT_EQ(dlg->ui->cbfrommon->currentText(), "12");
+        EXPECT_EQ(dlg->ui->cbtoyr->currentText(), "2020");
+        EXPECT_EQ(dlg->ui->cbtomon->currentText(), "1");
+        dlg->btOKClick();  // no choice yet
+        dlg->ui->rb_runall->setChecked(true);
+        dlg->btOKClick();
+    });
+    mf->UpdateSourcesClick();
+    EXPECT_EQ(ps.p.messages, QStringList({"You must choose the type of processing to proceed",
+                                          "Production data for period 2020-01-31 was updated"}));
+    EXPECT_EQ(rb->qvrcon().scalar("select production from prsrchist where period = '2020-01-31'").toInt(), 7);
+    EXPECT_EQ(state.PeriodEndDate(), "2020-01-31");
+    EXPECT_EQ(mf->ui->cbyear->currentText(), "2020");
+    EXPECT_EQ(mf->ui->cbmon->currentText(), "1");
 }

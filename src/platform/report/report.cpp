@@ -114,18 +114,28 @@ public:
         const PageSetup& p = t_.page;
         contentBottomBase_ = p.height - p.bottom;
         footerHeight_ = 0;
-        for (const Band& b : t_.bands)
+        double headers = 0;
+        for (const Band& b : t_.bands) {
             if (b.type == BandType::PageFooter) footerHeight_ += b.height;
-        if (p.top + footerHeight_ >= contentBottomBase_ - 5) {
-            return fail(QStringLiteral("The page footer leaves no room on the page"), 0, 0);
+            if (b.type == BandType::PageHeader) headers += b.height;
         }
+        if (p.top + headers + footerHeight_ >= contentBottomBase_ - 5)
+            return fail(QStringLiteral("The page header and footer leave no room on the page"), 0, 0);
+        // The report title comes first on the first page, above the page header.
+        titlePending_ = true;
         startPage();
         for (const Band& b : t_.bands)
             if (b.type == BandType::ReportTitle && !place(b)) return false;
+        if (titlePending_) {
+            titlePending_ = false;
+            for (const Band& b : t_.bands)
+                if (b.type == BandType::PageHeader) emitBand(evaluate(b), b.height);
+        }
         for (size_t i = 0; i < sections_.size(); ++i)
             if (!runSection(int(i))) return false;
         for (const Band& b : t_.bands)
             if (b.type == BandType::Summary && !place(b)) return false;
+        if (overflow_) return tooManyPages();
         finishPage();
         const QString total = QString::number(out_->pages.size());
         for (auto& pg : out_->pages)
@@ -156,6 +166,14 @@ private:
     const Band* repeatHeader_ = nullptr;
     int lineNo_ = 0;
     PreparedTable* table_ = nullptr;
+
+    bool overflow_ = false;
+    bool titlePending_ = false;
+    static constexpr size_t kMaxPages = 100000;
+
+    bool tooManyPages() {
+        return fail(QStringLiteral("The report has more than %1 pages").arg(kMaxPages), 0, 0);
+    }
 
     bool fail(const QString& text, int line, int column) {
         err_->file = t_.file;
@@ -462,11 +480,20 @@ private:
     double bottom() const { return contentBottomBase_ - footerHeight_; }
 
     void startPage() {
+        if (out_->pages.size() >= kMaxPages) overflow_ = true;
+        if (overflow_) {
+            // Keep laying out on the last page; the caller reports the overflow.
+            y_ = t_.page.top;
+            pageEmpty_ = true;
+            return;
+        }
         out_->pages.emplace_back();
         page_ = int(out_->pages.size());
         y_ = t_.page.top;
+        const bool headers = !titlePending_ || out_->pages.size() > 1;
+        if (out_->pages.size() > 1) titlePending_ = false;
         for (const Band& b : t_.bands)
-            if (b.type == BandType::PageHeader) emitBand(evaluate(b), b.height);
+            if (b.type == BandType::PageHeader && headers) emitBand(evaluate(b), b.height);
         if (repeatHeader_) emitBand(evaluate(*repeatHeader_), repeatHeader_->height);
         pageEmpty_ = true;
     }
@@ -554,7 +581,7 @@ private:
             if (!c.cell->grow) fixedBottom = std::max(fixedBottom, c.cell->y + c.cell->h);
         for (const LineItem& l : o.band->lines) fixedBottom = std::max({fixedBottom, l.y1, l.y2});
         bool first = true;
-        for (int guard = 0; guard < 100000; ++guard) {
+        for (int guard = 0; guard < 100000 && !overflow_; ++guard) {
             const double room = bottom() - y_;
             if (first) {
                 // Needs the fixed cells and at least one line of each growing cell.
@@ -703,6 +730,7 @@ private:
             addTableRow();
             std::swap(curRow, prevRow);
             firstRow = false;
+            if (overflow_) return tooManyPages();
             cur.next();
         }
         d.ref.values = prevRow;

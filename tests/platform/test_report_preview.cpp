@@ -6,7 +6,10 @@
 #include "platform/report/report.h"
 #include "ui_reportpreview.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QPrintPreviewWidget>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -69,4 +72,51 @@ TEST(ReportPreview, PagesNavigationAndExports) {
     qv::setPrompts(nullptr);
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].startsWith("Cannot write")) << prompts.messages[0].toStdString();
+}
+
+TEST(ReportPreview, ShowReportOpensThePreviewOrSaysWhyNot) {
+    qv::ScriptedPrompts prompts;
+    qv::setPrompts(&prompts);
+    QTemporaryDir dir;
+    MemoryCursor ds({"N"}, {{1}});
+
+    // Missing template, broken XML, unknown field: a message each, no window.
+    {
+        QFile f(dir.filePath("broken.fr3"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<report>\n  <masterdata dataset=\"ds\">\n</report>\n");
+    }
+    {
+        QFile f(dir.filePath("field.fr3"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<report><masterdata dataset=\"ds\"><text>[ds.\"NOPE\"]</text></masterdata></report>");
+    }
+    int opened = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* w = qobject_cast<ReportPreview*>(QApplication::activeModalWidget())) { ++opened; w->accept(); }
+    });
+    watch.start(20);
+    for (const char* name : {"missing.fr3", "broken.fr3", "field.fr3"}) {
+        Report r;
+        r.bind("ds", &ds);
+        EXPECT_FALSE(ReportPreview::showReport(r, dir.filePath(name), dir.path()));
+    }
+    ASSERT_EQ(prompts.messages.size(), 3);
+    EXPECT_EQ(prompts.messages[0], dir.filePath("missing.fr3") + ": The report template does not exist");
+    EXPECT_TRUE(prompts.messages[1].startsWith(dir.filePath("broken.fr3") + ", line 3, column ")) << prompts.messages[1].toStdString();
+    EXPECT_TRUE(prompts.messages[2].endsWith("Unknown field \"NOPE\" in data set \"ds\"")) << prompts.messages[2].toStdString();
+
+    // A sound template: the preview opens (and is closed by the timer).
+    {
+        QFile f(dir.filePath("good.fr3"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<report><masterdata dataset=\"ds\"><text>[ds.\"N\"]</text></masterdata></report>");
+    }
+    Report r;
+    r.bind("ds", &ds);
+    EXPECT_TRUE(ReportPreview::showReport(r, dir.filePath("good.fr3"), dir.path()));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(prompts.messages.size(), 3);
+    qv::setPrompts(nullptr);
 }

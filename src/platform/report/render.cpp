@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -60,9 +61,14 @@ void renderPage(QPainter& painter, const PreparedReport& report, int pageIndex) 
     QPaintDevice* dev = painter.device();
     const double sx = dev->logicalDpiX() / 25.4, sy = dev->logicalDpiY() / 25.4;
     auto px = [&](const QRectF& r) { return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy); };
-    QHash<const TextCell*, QFont> fonts;
+    struct Face {
+        QFont font;
+        QFontMetricsF fm;
+    };
+    QHash<const TextCell*, Face> faces;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
+    const QFont* current = nullptr;
     for (const PreparedItem& it : report.pages[size_t(pageIndex)].items) {
         if (it.line) {
             painter.setPen(QPen(Qt::black, std::max(1.0, it.line->width * sx)));
@@ -80,12 +86,30 @@ void renderPage(QPainter& painter, const PreparedReport& report, int pageIndex) 
             if (c.frame.contains(u'b')) painter.drawLine(r.bottomLeft(), r.bottomRight());
         }
         if (it.text.isEmpty()) continue;
-        auto f = fonts.find(&c);
-        if (f == fonts.end()) f = fonts.insert(&c, qfont(c.font));
-        painter.setFont(*f);
+        auto f = faces.find(&c);
+        if (f == faces.end()) {
+            const QFont font = qfont(c.font);
+            f = faces.insert(&c, Face{font, QFontMetricsF(font, dev)});
+        }
+        if (current != &f->font) {
+            painter.setFont(f->font);
+            current = &f->font;
+        }
         painter.setPen(QColor::fromRgba(c.color));
         const QRectF inner = r.adjusted(kPad * sx, 0, -kPad * sx, 0);
-        painter.drawText(inner, qtAlign(c), it.text);
+        // One line that fits: placed directly, which is much cheaper than a laid-out rect.
+        const double w = it.text.contains(u'\n') ? -1 : f->fm.horizontalAdvance(it.text);
+        if (w >= 0 && w <= inner.width() && f->fm.height() <= inner.height() + 0.5) {
+            double x = inner.left();
+            if (c.align == Align::Right) x = inner.right() - w;
+            else if (c.align == Align::Center) x = inner.left() + (inner.width() - w) / 2;
+            double y = inner.top();
+            if (c.valign == VAlign::Bottom) y = inner.bottom() - f->fm.height();
+            else if (c.valign == VAlign::Center) y = inner.top() + (inner.height() - f->fm.height()) / 2;
+            painter.drawText(QPointF(x, y + f->fm.ascent()), it.text);
+        } else {
+            painter.drawText(inner, qtAlign(c), it.text);
+        }
     }
     painter.restore();
 }

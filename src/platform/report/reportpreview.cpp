@@ -106,6 +106,21 @@ QString ReportPreview::defaultPath(ExportFormat f) const {
     return QDir(folder_).filePath(base + u'.' + exportSuffix(f));
 }
 
+bool ReportPreview::showReport(Report& report, const QString& path, const QString& folder, QWidget* parent) {
+    bool ok = false;
+    {
+        BusyCursor busy;
+        ok = report.load(path) && report.prepare();
+    }
+    if (!ok) {
+        prompts().message(report.error().message());
+        return false;
+    }
+    ReportPreview preview(report.prepared(), folder, parent);
+    preview.exec();
+    return true;
+}
+
 bool ReportPreview::exportAs(ExportFormat f) {
     const QString path = askFileName ? askFileName(f, defaultPath(f)) : QString();
     if (path.isEmpty()) return false;

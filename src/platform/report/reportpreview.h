@@ -5,6 +5,7 @@
 
 #include "platform/report/prepared.h"
 #include "platform/report/render.h"
+#include "platform/report/report.h"
 
 #include <QDialog>
 
@@ -35,6 +36,13 @@ public:
 
     // Asks for a file name and writes the export; failures go to the prompts.
     bool exportAs(ExportFormat f);
+
+    // What a report command does last: loads the template at path into report (whose data
+    // sets and variables are bound already), prepares it and shows the preview modally,
+    // with exports offered in folder. A failure is shown through the prompts and no preview
+    // opens. True when the preview was shown.
+    static bool showReport(Report& report, const QString& path, const QString& folder,
+                           QWidget* parent = nullptr);
 
 public slots:
     void btfirstClick();

@@ -321,3 +321,33 @@ TEST(ReportExport, EveryFormatOpensInItsReader) {
         EXPECT_TRUE(err.startsWith("Cannot write")) << err.toStdString();
     }
 }
+
+TEST(ReportEngine, TwoDataSetsOneAfterTheOther) {
+    const QByteArray xml = R"(<report name="Chemicals">
+      <dataheader height="5"><text w="50">By source</text></dataheader>
+      <masterdata height="5" dataset="ds">
+        <text w="30" caption="Source">[ds."SOURCE"]</text>
+        <text x="30" w="30" format="%6.3f" caption="g/s">[ds."EMISSION"]</text>
+      </masterdata>
+      <datafooter height="5"><text w="60">Sources [COUNT()] [SUM(ds."EMISSION")]</text></datafooter>
+      <dataheader height="5"><text w="50">Totals</text></dataheader>
+      <masterdata height="5" dataset="tot"><text w="50">[tot."species_id"]: [tot."chemtot"]</text></masterdata>
+      <summary height="5"><text w="60">Species [COUNT(tot."species_id")]</text></summary>
+    </report>)";
+    Report r;
+    ASSERT_TRUE(r.loadFromData(xml, "c.fr3")) << r.error().message().toStdString();
+    MemoryCursor ds = emissions();
+    MemoryCursor tot({"species_id", "chemtot"}, {{"NOX", 2.5}, {"SO2", 0.75}});
+    r.bind("ds", &ds);
+    r.bind("tot", &tot);
+    ASSERT_TRUE(r.prepare()) << r.error().message().toStdString();
+    const QStringList t = allTexts(r.prepared());
+    EXPECT_LT(t.indexOf("By source"), t.indexOf("B1"));
+    EXPECT_LT(t.indexOf("Sources 5 1.850000001"), t.indexOf("Totals"));
+    EXPECT_LT(t.indexOf("Totals"), t.indexOf("NOX: 2.5"));
+    EXPECT_TRUE(t.contains("SO2: 0.75"));
+    EXPECT_TRUE(t.contains("Species 2"));
+    ASSERT_EQ(r.prepared().tables.size(), 2u);
+    EXPECT_EQ(r.prepared().tables[1].rows.size(), 2u);
+    EXPECT_EQ(r.prepared().tables[1].captions, std::vector<QString>{"[tot.\"species_id\"]: [tot.\"chemtot\"]"});
+}

@@ -7,6 +7,7 @@
 #include "report_helpers.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -350,4 +351,21 @@ TEST(ReportEngine, TwoDataSetsOneAfterTheOther) {
     ASSERT_EQ(r.prepared().tables.size(), 2u);
     EXPECT_EQ(r.prepared().tables[1].rows.size(), 2u);
     EXPECT_EQ(r.prepared().tables[1].captions, std::vector<QString>{"[tot.\"species_id\"]: [tot.\"chemtot\"]"});
+}
+
+TEST(ReportEngine, VeryLongTextWithoutBlanksStaysQuick) {
+    // A procedure text of one unbroken 200,000-character line: broken by width, in time.
+    const QByteArray xml = R"(<report><masterdata height="5" dataset="p">
+        <text w="100" grow="1">[p."T"]</text></masterdata></report>)";
+    Report r;
+    ASSERT_TRUE(r.loadFromData(xml, "l.fr3"));
+    MemoryCursor c({"T"}, {{QString(200000, QChar('x'))}});
+    r.bind("p", &c);
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(r.prepare());
+    EXPECT_LT(t.elapsed(), 5000);
+    qsizetype chars = 0;
+    for (const QString& s : allTexts(r.prepared())) chars += s.size() - s.count('\n');
+    EXPECT_EQ(chars, 200000);
 }

@@ -436,8 +436,12 @@ private:
             if (fi.fm.horizontalAdvance(para) <= maxPx) { out << para; continue; }
             qsizetype start = 0;
             while (start < para.size()) {
-                // Longest prefix that fits, by binary search on its length.
-                qsizetype lo = 1, hi = para.size() - start;
+                // Longest prefix that fits, by binary search on its length; the range grows
+                // from an estimate so that a long paragraph costs its length, not its square.
+                const qsizetype rest = para.size() - start;
+                qsizetype hi = std::min<qsizetype>(rest, qsizetype(maxPx / std::max(1.0, fi.fm.averageCharWidth())) * 2 + 8);
+                while (hi < rest && fi.fm.horizontalAdvance(para.mid(start, hi)) <= maxPx) hi = std::min(rest, hi * 2);
+                qsizetype lo = 1;
                 while (lo < hi) {
                     const qsizetype mid = (lo + hi + 1) / 2;
                     if (fi.fm.horizontalAdvance(para.mid(start, mid)) <= maxPx) lo = mid;

@@ -164,6 +164,7 @@ private:
     int page_ = 0;
     bool pageEmpty_ = true;        // nothing but page headers on it
     const Band* repeatHeader_ = nullptr;
+    std::vector<const Band*> repeatGroups_;  // open group headers printed again on new pages
     int lineNo_ = 0;
     PreparedTable* table_ = nullptr;
 
@@ -499,6 +500,8 @@ private:
         for (const Band& b : t_.bands)
             if (b.type == BandType::PageHeader && headers) emitBand(evaluate(b), b.height);
         if (repeatHeader_) emitBand(evaluate(*repeatHeader_), repeatHeader_->height);
+        for (const Band* g : repeatGroups_)
+            if (g) emitBand(evaluate(*g), g->height);
         pageEmpty_ = true;
     }
 
@@ -570,6 +573,8 @@ private:
         for (const Band& b : t_.bands)
             if (b.type == BandType::PageHeader) h += b.height;
         if (repeatHeader_) h += repeatHeader_->height;
+        for (const Band* g : repeatGroups_)
+            if (g) h += g->height;
         return h;
     }
 
@@ -722,11 +727,14 @@ private:
                 d.ref.values = curRow;
             }
             resetAggregates(index, int(change));
+            repeatGroups_.resize(levels);
+            for (size_t g = change; g < levels; ++g) repeatGroups_[g] = nullptr;
             for (size_t g = change; g < levels; ++g) {
                 BandOut h = evaluate(*s.groupHeaders[g]);
                 // Keep a group header with its first row.
                 if (y_ + h.height + s.master->height > bottom() && !pageEmpty_ && !h.band->newPage) newPage();
                 place(std::move(h));
+                if (s.groupHeaders[g]->repeat) repeatGroups_[g] = s.groupHeaders[g];
             }
             ++lineNo_;
             accumulate(index);
@@ -740,6 +748,7 @@ private:
         d.ref.values = prevRow;
         for (size_t g = levels; g-- > 0;)
             if (s.groupFooters[g]) place(*s.groupFooters[g]);
+        repeatGroups_.clear();
         repeatHeader_ = nullptr;
         if (s.footer) place(*s.footer);
         return true;

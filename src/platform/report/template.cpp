@@ -194,6 +194,9 @@ private:
             else if (n == QLatin1String("expression") && b.type == BandType::GroupHeader)
                 b.expressionText = a.value().toString();
             else if (n == QLatin1String("newpage")) { if (!boolean(a, &b.newPage)) return false; }
+            else if (n == QLatin1String("repeat") && b.type == BandType::GroupHeader) {
+                if (!boolean(a, &b.repeat)) return false;
+            }
             else return unknownAttribute(a);
         }
         if (b.type == BandType::MasterData && b.dataset.isEmpty())

@@ -21,7 +21,8 @@
 //     <pagefooter height="6"><text ...>Page [Page#] of [TotalPages#]</text></pagefooter>
 //   </report>
 //
-// Group headers before a master data band open groups (outermost first); the group footers
+// Group headers before a master data band open groups (outermost first; repeat="1" prints
+// the header again at the top of every page its group continues on); the group footers
 // after it close them (innermost first). A report may hold several master data bands, each
 // with its own headers, groups and footers, printed one after the other.
 //
@@ -103,6 +104,7 @@ struct Band {
     QString expressionText;              // group header
     std::shared_ptr<Expr> expression;    // group header
     bool newPage = false;                // start on a new page
+    bool repeat = false;                 // group header: printed again at the top of each page of its group
     std::vector<TextCell> cells;
     std::vector<LineItem> lines;
     int line = 0, column = 0;

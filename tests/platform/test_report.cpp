@@ -28,6 +28,12 @@ MemoryCursor emissions() {
                          {"Paint", "P2", 0.000000001, QVariant()}});
 }
 
+// The department as a number, once an integer and once a real, as SQLite may return it.
+MemoryCursor numericGroups() {
+    return MemoryCursor({"DEPARTMENT", "SOURCE", "EMISSION", "SHARE"},
+                        {{qlonglong(7), "A", 1.0, 0.5}, {7.0, "B", 2.0, 0.5}, {8.5, "C", 4.0, 1.0}});
+}
+
 void bindCommon(Report& r, Cursor* ds) {
     r.bind("DS", ds);  // names match without regard to case
     r.setVariable("facility", "Plant One");
@@ -67,6 +73,17 @@ TEST(ReportEngine, GroupsTotalsAndFormats) {
     ASSERT_EQ(tab.rows.size(), 5u);
     EXPECT_EQ(tab.rows[3][2].toDouble(), 1.25);
     EXPECT_EQ(p.cellText(tab, 0, 2), "     0.100000000");
+}
+
+TEST(ReportEngine, GroupsByShownValue) {
+    Report r;
+    ASSERT_TRUE(r.load(kData + "groups.fr3"));
+    MemoryCursor ds = numericGroups();
+    bindCommon(r, &ds);
+    ASSERT_TRUE(r.prepare());
+    const QStringList t = allTexts(r.prepared());
+    EXPECT_TRUE(t.contains("Total 7 (2 sources)")) << t.join(" | ").toStdString();
+    EXPECT_TRUE(t.contains("Total 8.5 (1 sources)"));
 }
 
 TEST(ReportEngine, PagesRepeatHeadersAndNumberEveryPage) {

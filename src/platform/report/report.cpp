@@ -600,7 +600,7 @@ private:
                 if (need > room && !pageEmpty_) { newPage(); continue; }
             }
             double used = 0;
-            bool any = false, left = false;
+            bool left = false;
             for (Rest& r : grow) {
                 const double top = first ? r.c->cell->y : 0;
                 const double lh = fontInfo(r.c->cell->font).lineHeight;
@@ -613,7 +613,6 @@ private:
                     emitCell(*r.c, y_ + top, h, part.join(u'\n'));
                     used = std::max(used, top + h);
                     r.next += fit;
-                    any = true;
                 }
                 if (r.next < r.c->lines.size()) left = true;
             }
@@ -630,7 +629,6 @@ private:
                 used = std::max(used, std::min(room, fixedBottom));
                 first = false;
             }
-            (void)any;
             y_ += used;
             pageEmpty_ = false;
             if (!left) return;
@@ -641,8 +639,8 @@ private:
     // --- sections ----------------------------------------------------------------------------
 
     QString groupKey(const Section& s, size_t level) const {
-        const QVariant v = eval(*s.groupHeaders[level]->expression);
-        return QString::number(v.typeId()) + u':' + generalText(v);
+        // By shown value: SQLite may hand the same number back as an integer or a real.
+        return generalText(eval(*s.groupHeaders[level]->expression));
     }
 
     void accumulate(int section) {

@@ -69,9 +69,16 @@ void renderPage(QPainter& painter, const PreparedReport& report, int pageIndex) 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QFont* current = nullptr;
+    // Only changes of pen and font are sent to the device: a preview records every call.
+    QPen pen = painter.pen();
+    auto usePen = [&](const QColor& color, double width) {
+        if (pen.color() == color && pen.widthF() == width) return;
+        pen = QPen(color, width);
+        painter.setPen(pen);
+    };
     for (const PreparedItem& it : report.pages[size_t(pageIndex)].items) {
         if (it.line) {
-            painter.setPen(QPen(Qt::black, std::max(1.0, it.line->width * sx)));
+            usePen(Qt::black, std::max(1.0, it.line->width * sx));
             painter.drawLine(QPointF(it.rect.left() * sx, it.rect.top() * sy),
                              QPointF(it.rect.right() * sx, it.rect.bottom() * sy));
             continue;
@@ -79,7 +86,7 @@ void renderPage(QPainter& painter, const PreparedReport& report, int pageIndex) 
         const TextCell& c = *it.cell;
         const QRectF r = px(it.rect);
         if (!c.frame.isEmpty() && c.frameWidth > 0) {
-            painter.setPen(QPen(Qt::black, std::max(1.0, c.frameWidth * sx)));
+            usePen(Qt::black, std::max(1.0, c.frameWidth * sx));
             if (c.frame.contains(u'l')) painter.drawLine(r.topLeft(), r.bottomLeft());
             if (c.frame.contains(u't')) painter.drawLine(r.topLeft(), r.topRight());
             if (c.frame.contains(u'r')) painter.drawLine(r.topRight(), r.bottomRight());
@@ -95,7 +102,7 @@ void renderPage(QPainter& painter, const PreparedReport& report, int pageIndex) 
             painter.setFont(f->font);
             current = &f->font;
         }
-        painter.setPen(QColor::fromRgba(c.color));
+        usePen(QColor::fromRgba(c.color), pen.widthF());
         const QRectF inner = r.adjusted(kPad * sx, 0, -kPad * sx, 0);
         // One line that fits: placed directly, which is much cheaper than a laid-out rect.
         const double w = it.text.contains(u'\n') ? -1 : f->fm.horizontalAdvance(it.text);

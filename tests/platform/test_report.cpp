@@ -172,6 +172,15 @@ TEST(ReportEngine, TemplateFaultsNameFileLineAndColumn) {
         EXPECT_TRUE(e.text.contains(QString::fromUtf8(c.text))) << c.file << ": " << e.text.toStdString();
         EXPECT_TRUE(e.message().startsWith(kData + c.file)) << e.message().toStdString();
     }
+    // A field the data set does not have is found when the report is prepared, and named
+    // with the place of its cell.
+    Report r;
+    ASSERT_TRUE(r.load(kData + "unknown_field.fr3"));
+    MemoryCursor ds({"NAME"}, {{"x"}});
+    r.bind("ds", &ds);
+    EXPECT_FALSE(r.prepare());
+    EXPECT_EQ(r.error().message(),
+              kData + "unknown_field.fr3, line 5, column 38: Unknown field \"NOSUCH\" in data set \"ds\"");
 }
 
 TEST(ReportEngine, BindingFaultsAreErrorsNotCrashes) {

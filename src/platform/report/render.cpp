@@ -1,0 +1,407 @@
+#include "platform/report/render.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentWriter>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace qv::report {
+
+namespace {
+
+constexpr double kPad = 0.5;  // mm, as in the layout
+
+QFont qfont(const Font& f) {
+    QFont font(f.family);
+    font.setPointSizeF(f.size);
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    font.setUnderline(f.underline);
+    return font;
+}
+
+int qtAlign(const TextCell& c) {
+    int f = 0;
+    switch (c.align) {
+    case Align::Left: f |= Qt::AlignLeft; break;
+    case Align::Center: f |= Qt::AlignHCenter; break;
+    case Align::Right: f |= Qt::AlignRight; break;
+    }
+    switch (c.valign) {
+    case VAlign::Top: f |= Qt::AlignTop; break;
+    case VAlign::Center: f |= Qt::AlignVCenter; break;
+    case VAlign::Bottom: f |= Qt::AlignBottom; break;
+    }
+    return f;
+}
+
+bool fail(QString* error, const QString& text) {
+    if (error) *error = text;
+    return false;
+}
+
+}  // namespace
+
+void renderPage(QPainter& painter, const PreparedReport& report, int pageIndex) {
+    if (pageIndex < 0 || size_t(pageIndex) >= report.pages.size()) return;
+    QPaintDevice* dev = painter.device();
+    const double sx = dev->logicalDpiX() / 25.4, sy = dev->logicalDpiY() / 25.4;
+    auto px = [&](const QRectF& r) { return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy); };
+    struct Face {
+        QFont font;
+        QFontMetricsF fm;
+    };
+    QHash<const TextCell*, Face> faces;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QFont* current = nullptr;
+    // Only changes of pen and font are sent to the device: a preview records every call.
+    QPen pen = painter.pen();
+    auto usePen = [&](const QColor& color, double width) {
+        if (pen.color() == color && pen.widthF() == width) return;
+        pen = QPen(color, width);
+        painter.setPen(pen);
+    };
+    for (const PreparedItem& it : report.pages[size_t(pageIndex)].items) {
+        if (it.line) {
+            usePen(Qt::black, std::max(1.0, it.line->width * sx));
+            painter.drawLine(QPointF(it.rect.left() * sx, it.rect.top() * sy),
+                             QPointF(it.rect.right() * sx, it.rect.bottom() * sy));
+            continue;
+        }
+        const TextCell& c = *it.cell;
+        const QRectF r = px(it.rect);
+        if (!c.frame.isEmpty() && c.frameWidth > 0) {
+            usePen(Qt::black, std::max(1.0, c.frameWidth * sx));
+            if (c.frame.contains(u'l')) painter.drawLine(r.topLeft(), r.bottomLeft());
+            if (c.frame.contains(u't')) painter.drawLine(r.topLeft(), r.topRight());
+            if (c.frame.contains(u'r')) painter.drawLine(r.topRight(), r.bottomRight());
+            if (c.frame.contains(u'b')) painter.drawLine(r.bottomLeft(), r.bottomRight());
+        }
+        if (it.text.isEmpty()) continue;
+        auto f = faces.find(&c);
+        if (f == faces.end()) {
+            const QFont font = qfont(c.font);
+            f = faces.insert(&c, Face{font, QFontMetricsF(font, dev)});
+        }
+        if (current != &f->font) {
+            painter.setFont(f->font);
+            current = &f->font;
+        }
+        usePen(QColor::fromRgba(c.color), pen.widthF());
+        const QRectF inner = r.adjusted(kPad * sx, 0, -kPad * sx, 0);
+        // One line that fits: placed directly, which is much cheaper than a laid-out rect.
+        const double w = it.text.contains(u'\n') ? -1 : f->fm.horizontalAdvance(it.text);
+        if (w >= 0 && w <= inner.width() && f->fm.height() <= inner.height() + 0.5) {
+            double x = inner.left();
+            if (c.align == Align::Right) x = inner.right() - w;
+            else if (c.align == Align::Center) x = inner.left() + (inner.width() - w) / 2;
+            double y = inner.top();
+            if (c.valign == VAlign::Bottom) y = inner.bottom() - f->fm.height();
+            else if (c.valign == VAlign::Center) y = inner.top() + (inner.height() - f->fm.height()) / 2;
+            painter.drawText(QPointF(x, y + f->fm.ascent()), it.text);
+        } else {
+            painter.drawText(inner, qtAlign(c), it.text);
+        }
+    }
+    painter.restore();
+}
+
+bool renderPages(QPagedPaintDevice& device, const PreparedReport& report, int from, int to) {
+    QPainter painter;
+    if (!painter.begin(&device)) return false;
+    const int first = from > 0 ? from - 1 : 0;
+    const int last = to > 0 ? std::min<int>(to, int(report.pages.size())) - 1 : int(report.pages.size()) - 1;
+    for (int i = first; i <= last; ++i) {
+        if (i > first) device.newPage();
+        renderPage(painter, report, i);
+    }
+    return painter.end();
+}
+
+QString exportSuffix(ExportFormat f) {
+    switch (f) {
+    case ExportFormat::Pdf: return QStringLiteral("pdf");
+    case ExportFormat::Csv: return QStringLiteral("csv");
+    case ExportFormat::Text: return QStringLiteral("txt");
+    case ExportFormat::Xlsx: return QStringLiteral("xlsx");
+    case ExportFormat::Odt: return QStringLiteral("odt");
+    }
+    return {};
+}
+
+QString exportFilter(ExportFormat f) {
+    switch (f) {
+    case ExportFormat::Pdf: return QStringLiteral("PDF files (*.pdf)");
+    case ExportFormat::Csv: return QStringLiteral("CSV files (*.csv)");
+    case ExportFormat::Text: return QStringLiteral("Text files (*.txt)");
+    case ExportFormat::Xlsx: return QStringLiteral("Excel workbooks (*.xlsx)");
+    case ExportFormat::Odt: return QStringLiteral("OpenDocument text (*.odt)");
+    }
+    return {};
+}
+
+bool exportReport(const PreparedReport& report, ExportFormat format, const QString& path, QString* error) {
+    switch (format) {
+    case ExportFormat::Pdf: return exportPdf(report, path, error);
+    case ExportFormat::Csv: return exportCsv(report, path, error);
+    case ExportFormat::Text: return exportText(report, path, error);
+    case ExportFormat::Xlsx: return exportXlsx(report, path, error);
+    case ExportFormat::Odt: return exportOdt(report, path, error);
+    }
+    return fail(error, QStringLiteral("Unknown export format"));
+}
+
+bool exportPdf(const PreparedReport& report, const QString& path, QString* error) {
+    {
+        // QPdfWriter says nothing about a file it cannot write; find out first.
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly))
+            return fail(error, QStringLiteral("Cannot write \"%1\": %2").arg(path, probe.errorString()));
+    }
+    QPdfWriter w(path);
+    const double shortSide = std::min(report.page.width, report.page.height);
+    const double longSide = std::max(report.page.width, report.page.height);
+    w.setPageLayout(QPageLayout(QPageSize(QSizeF(shortSide, longSide), QPageSize::Millimeter),
+                                report.page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    w.setResolution(300);
+    w.setTitle(report.name);
+    w.setCreator(QStringLiteral("Quorvane"));
+    if (!renderPages(w, report)) return fail(error, QStringLiteral("Cannot write \"%1\"").arg(path));
+    return true;
+}
+
+namespace {
+
+QString csvField(const QString& s) {
+    if (!s.contains(u',') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r') &&
+        s.trimmed().size() == s.size())
+        return s;
+    QString q = s;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+bool writeFile(const QString& path, const QByteArray& data, QString* error) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+        return fail(error, QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString()));
+    return true;
+}
+
+// Text rows of a page: items that start at the same height (within half a millimetre),
+// each multi-line cell contributing one row per line.
+struct RowPiece {
+    double x, w;
+    const TextCell* cell;
+    QString text;
+};
+struct TextRow {
+    double y;
+    std::vector<RowPiece> pieces;
+};
+
+std::vector<TextRow> textRows(const PreparedPage& page) {
+    std::vector<std::pair<double, RowPiece>> all;
+    for (const PreparedItem& it : page.items) {
+        if (!it.cell || it.text.isEmpty()) continue;
+        const double lh = it.cell->font.size * 25.4 / 72 * 1.2;
+        const QStringList lines = it.text.split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            all.push_back({it.rect.y() + double(i) * lh, {it.rect.x(), it.rect.width(), it.cell, lines[i]}});
+    }
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TextRow> rows;
+    for (auto& [y, p] : all) {
+        if (rows.empty() || y - rows.back().y > 0.5) rows.push_back({y, {}});
+        rows.back().pieces.push_back(p);
+    }
+    for (auto& r : rows)
+        std::stable_sort(r.pieces.begin(), r.pieces.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+    return rows;
+}
+
+}  // namespace
+
+bool exportCsv(const PreparedReport& report, const QString& path, QString* error) {
+    QString out;
+    for (size_t t = 0; t < report.tables.size(); ++t) {
+        const PreparedTable& tab = report.tables[t];
+        if (t > 0) out += QStringLiteral("\r\n");
+        QStringList head;
+        for (const QString& c : tab.captions) head << csvField(c);
+        out += head.join(u',') + QStringLiteral("\r\n");
+        for (size_t r = 0; r < tab.rows.size(); ++r) {
+            QStringList line;
+            for (size_t c = 0; c < tab.cells.size(); ++c) line << csvField(report.cellText(tab, r, c).trimmed());
+            out += line.join(u',') + QStringLiteral("\r\n");
+        }
+    }
+    return writeFile(path, out.toUtf8(), error);
+}
+
+QString reportText(const PreparedReport& report) {
+    constexpr double charW = 1.9;  // mm per character column
+    QString out;
+    for (size_t p = 0; p < report.pages.size(); ++p) {
+        if (p > 0) out += u'\f';
+        for (const TextRow& row : textRows(report.pages[p])) {
+            QString line;
+            for (const RowPiece& piece : row.pieces) {
+                const QString s = piece.text.trimmed();
+                const qsizetype left = qsizetype(std::lround((piece.x - report.page.left) / charW));
+                const qsizetype right = qsizetype(std::lround((piece.x + piece.w - report.page.left) / charW));
+                qsizetype col = left;
+                if (piece.cell->align == Align::Right) col = std::max(left, right - s.size());
+                else if (piece.cell->align == Align::Center) col = std::max(left, left + (right - left - s.size()) / 2);
+                if (col < line.size() + (line.isEmpty() ? 0 : 1)) col = line.size() + (line.isEmpty() ? 0 : 1);
+                line += QString(col - line.size(), u' ') + s;
+            }
+            out += line + u'\n';
+        }
+    }
+    return out;
+}
+
+bool exportText(const PreparedReport& report, const QString& path, QString* error) {
+    return writeFile(path, reportText(report).toUtf8(), error);
+}
+
+bool exportXlsx(const PreparedReport& report, const QString& path, QString* error) {
+    const QByteArray file = QFile::encodeName(path);
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly))
+            return fail(error, QStringLiteral("Cannot write \"%1\": %2").arg(path, probe.errorString()));
+    }
+    lxw_workbook* wb = workbook_new(file.constData());
+    if (!wb) return fail(error, QStringLiteral("Cannot write \"%1\"").arg(path));
+    lxw_format* bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    std::map<int, lxw_format*> numFormats;  // by decimals
+    auto numFormat = [&](int decimals) -> lxw_format* {
+        if (decimals < 0) return nullptr;
+        auto it = numFormats.find(decimals);
+        if (it != numFormats.end()) return it->second;
+        lxw_format* f = workbook_add_format(wb);
+        const QByteArray pattern = decimals == 0 ? QByteArray("0") : "0." + QByteArray(decimals, '0');
+        format_set_num_format(f, pattern.constData());
+        numFormats[decimals] = f;
+        return f;
+    };
+    QStringList used;
+    std::vector<QByteArray> keep;  // libxlsxwriter copies strings, but names must live until close
+    static const PreparedTable noTable;
+    std::vector<const PreparedTable*> tables;
+    for (const PreparedTable& t : report.tables) tables.push_back(&t);
+    if (tables.empty()) tables.push_back(&noTable);  // a workbook needs a sheet
+    for (const PreparedTable* tp : tables) {
+        const PreparedTable& tab = *tp;
+        QString name = tab.dataset.isEmpty() ? report.name : tab.dataset;
+        for (QChar bad : QStringView(u"[]:*?/\\")) name.replace(bad, u'_');
+        name = name.left(28);
+        if (name.isEmpty()) name = QStringLiteral("Sheet");
+        QString unique = name;
+        for (int n = 2; used.contains(unique, Qt::CaseInsensitive); ++n) unique = name + QString::number(n);
+        used << unique;
+        keep.push_back(unique.toUtf8());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, keep.back().constData());
+        if (!ws) { workbook_close(wb); return fail(error, QStringLiteral("Cannot write \"%1\"").arg(path)); }
+        std::vector<double> widths(tab.captions.size(), 8);
+        for (size_t c = 0; c < tab.captions.size(); ++c) {
+            worksheet_write_string(ws, 0, lxw_col_t(c), tab.captions[c].toUtf8().constData(), bold);
+            widths[c] = std::max<double>(widths[c], double(tab.captions[c].size()) + 2);
+        }
+        for (size_t r = 0; r < tab.rows.size() && r + 1 < 1048576; ++r) {
+            for (size_t c = 0; c < tab.cells.size(); ++c) {
+                const QVariant& v = tab.rows[r][c];
+                const TextCell* cell = tab.cells[c];
+                const lxw_row_t row = lxw_row_t(r + 1);
+                const lxw_col_t col = lxw_col_t(c);
+                bool ok = false;
+                double d = 0;
+                if (cell->soleExpr() && cell->format.isNumeric() && !v.isNull()) {
+                    if (isNumber(v)) { d = v.toDouble(); ok = std::isfinite(d); }
+                    else if (!cell->format.general) { d = v.toString().trimmed().toDouble(&ok); ok = ok && std::isfinite(d); }
+                }
+                const QString shown = report.cellText(tab, r, c).trimmed();
+                if (ok) worksheet_write_number(ws, row, col, d, numFormat(cell->format.decimals()));
+                else if (!shown.isEmpty()) worksheet_write_string(ws, row, col, shown.toUtf8().constData(), nullptr);
+                widths[c] = std::min(60.0, std::max<double>(widths[c], double(shown.size()) + 2));
+            }
+        }
+        for (size_t c = 0; c < widths.size(); ++c)
+            worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
+        worksheet_freeze_panes(ws, 1, 0);
+    }
+    const lxw_error e = workbook_close(wb);
+    if (e != LXW_NO_ERROR)
+        return fail(error, QStringLiteral("Cannot write \"%1\": %2").arg(path, QString::fromUtf8(lxw_strerror(e))));
+    return true;
+}
+
+bool exportOdt(const PreparedReport& report, const QString& path, QString* error) {
+    QTextDocument doc;
+    QTextCursor cur(&doc);
+    constexpr double ptPerMm = 72.0 / 25.4;
+    bool firstBlock = true;
+    for (size_t p = 0; p < report.pages.size(); ++p) {
+        bool firstOfPage = true;
+        for (const TextRow& row : textRows(report.pages[p])) {
+            QTextBlockFormat bf;
+            QList<QTextOption::Tab> tabs;
+            QString dummy;
+            for (size_t i = 0; i < row.pieces.size(); ++i) {
+                const RowPiece& pc = row.pieces[i];
+                const double x = pc.x - report.page.left;
+                if (i == 0 && x < 1 && pc.cell->align == Align::Left) continue;
+                QTextOption::Tab tab;
+                switch (pc.cell->align) {
+                case Align::Left: tab = QTextOption::Tab(x * ptPerMm, QTextOption::LeftTab); break;
+                case Align::Center: tab = QTextOption::Tab((x + pc.w / 2) * ptPerMm, QTextOption::CenterTab); break;
+                case Align::Right: tab = QTextOption::Tab((x + pc.w - kPad) * ptPerMm, QTextOption::RightTab); break;
+                }
+                if (!tabs.isEmpty() && tab.position <= tabs.back().position) tab.position = tabs.back().position + 1;
+                tabs << tab;
+            }
+            bf.setTabPositions(tabs);
+            if (firstOfPage && p > 0) bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            if (firstBlock) cur.setBlockFormat(bf);
+            else cur.insertBlock(bf);
+            firstBlock = false;
+            firstOfPage = false;
+            for (size_t i = 0; i < row.pieces.size(); ++i) {
+                const RowPiece& pc = row.pieces[i];
+                const double x = pc.x - report.page.left;
+                QTextCharFormat cf;
+                cf.setFont(qfont(pc.cell->font));
+                cf.setForeground(QColor::fromRgba(pc.cell->color));
+                if (!(i == 0 && x < 1 && pc.cell->align == Align::Left)) cur.insertText(QStringLiteral("\t"), cf);
+                cur.insertText(pc.text.trimmed(), cf);
+            }
+        }
+    }
+    QTextDocumentWriter w(path, "odf");
+    if (!w.write(&doc)) {
+        QString why = w.device() ? w.device()->errorString() : QString();
+        return fail(error, QStringLiteral("Cannot write \"%1\"%2").arg(path, why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+    }
+    return true;
+}
+
+}  // namespace qv::report

@@ -1,0 +1,53 @@
+#pragma once
+// A report: a template, the data sets bound to it by name, the variables its titles use,
+// and preparation into pages. Nothing here shows anything: every failure is an Error
+// (file, line, column, text) for the caller to show.
+//
+//   qv::report::Report r;
+//   if (!r.load(runFolder + "/source_detail.fr3")) { prompts().message(r.error().message()); return; }
+//   r.bind("frxDBDataset1", &cursor);
+//   r.setVariable("facility", facilityName);
+//   if (!r.prepare()) { prompts().message(r.error().message()); return; }
+//   ReportPreview(r.prepared(), runFolder).exec();
+
+#include "platform/report/cursor.h"
+#include "platform/report/prepared.h"
+#include "platform/report/template.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace qv::report {
+
+class Report {
+public:
+    Report();
+    ~Report();
+
+    bool load(const QString& path);
+    bool loadFromData(const QByteArray& xml, const QString& fileName);
+    const Template& templ() const { return *tmpl_; }
+    QString name() const { return tmpl_->name; }
+
+    // Cursors are not owned and must outlive prepare(). Names match without regard to case.
+    void bind(const QString& dataset, Cursor* cursor);
+    void clearBindings() { cursors_.clear(); }
+    void setVariable(const QString& name, const QVariant& value);
+
+    // Reads every bound data set afresh and lays out the pages.
+    bool prepare();
+    const PreparedReport& prepared() const { return prepared_; }
+    const Error& error() const { return error_; }
+
+private:
+    std::shared_ptr<Template> tmpl_;
+    QHash<QString, Cursor*> cursors_;     // lower-case name
+    QHash<QString, QVariant> variables_;  // lower-case name
+    PreparedReport prepared_;
+    Error error_;
+};
+
+}  // namespace qv::report

@@ -110,11 +110,18 @@ TEST(ReportEngine, PagesRepeatHeadersAndNumberEveryPage) {
         EXPECT_TRUE(t.contains("Department")) << "data header on page " << i;
         // A group that goes on from the last page shows its header again first.
         const QString firstDept = nextRow < 150 ? "A" : nextRow < 250 ? "B" : "C";
-        if (i > 0) EXPECT_EQ(t.value(t.indexOf("Emission (g/s)") + 1), "Department " + firstDept) << "page " << i;
-        for (const QString& s : t)
-            if (s.startsWith('S') && s.size() == 4) EXPECT_EQ(s, QString("S%1").arg(nextRow++, 3, 10, QChar('0')));
+        if (i > 0) {
+            EXPECT_EQ(t.value(t.indexOf("Emission (g/s)") + 1), "Department " + firstDept) << "page " << i;
+        }
+        for (const QString& s : t) {
+            if (s.startsWith('S') && s.size() == 4) {
+                EXPECT_EQ(s, QString("S%1").arg(nextRow++, 3, 10, QChar('0')));
+            }
+        }
         for (const auto& it : p.pages[i].items) {
-            if (it.cell && !it.text.startsWith("Page ")) EXPECT_LE(it.rect.bottom(), footerTop + 1e-6) << it.text.toStdString();
+            if (it.cell && !it.text.startsWith("Page ")) {
+                EXPECT_LE(it.rect.bottom(), footerTop + 1e-6) << it.text.toStdString();
+            }
         }
     }
     EXPECT_EQ(nextRow, 300);

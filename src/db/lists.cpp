@@ -81,6 +81,37 @@ ItemList ProcessTypeList(sql::Connection& db) {
     return column(db, QStringLiteral("select proctype, process_de from prtype"), {}, QStringLiteral(":  "));
 }
 
+namespace {
+bool place(sql::Connection& db, const QString& sql, const QString& key, TreePlace* p, QString* error) {
+    *p = TreePlace{};
+    sql::Rows r;
+    if (!db.query(sql, {key.trimmed()}, r)) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    if (r.isEmpty()) return true;
+    p->found = true;
+    p->process = r.rows[0][0].toString();
+    p->source = r.rows[0][1].toString();
+    return true;
+}
+}  // namespace
+
+bool PlaceOfSource(sql::Connection& db, const QString& srecord, TreePlace* p, QString* error) {
+    return place(db,
+                 QStringLiteral("select process.process, prsource.source from process join prsource on "
+                                "prsource.record = process.record where prsource.srecord = ?"),
+                 srecord, p, error);
+}
+
+bool PlaceOfStream(sql::Connection& db, const QString& detrecord, TreePlace* p, QString* error) {
+    return place(db,
+                 QStringLiteral("select process.process, prsource.source from process join prsource on "
+                                "prsource.record = process.record join premiss on premiss.srecord = prsource.srecord "
+                                "where premiss.detrecord = ?"),
+                 detrecord, p, error);
+}
+
 bool LocalChemicalList(sql::Connection& db, bool byCas, QList<ChemicalItem>* items, QString* error) {
     items->clear();
     sql::Rows r;

@@ -45,6 +45,16 @@ ItemList OperationList(sql::Connection& db);
 // "CODE:  description" items of the process types.
 ItemList ProcessTypeList(sql::Connection& db);
 
+// Where a source or a stream is in the tree: its process name and its source name. False
+// with the database's text when the query fails; found is false when there is no such row.
+struct TreePlace {
+    bool found = false;
+    QString process;
+    QString source;
+};
+bool PlaceOfSource(sql::Connection& db, const QString& srecord, TreePlace* place, QString* error);
+bool PlaceOfStream(sql::Connection& db, const QString& detrecord, TreePlace* place, QString* error);
+
 // The local chemical list: species and CAS, by species (any letter case) or by CAS.
 struct ChemicalItem {
     QString species;

@@ -192,6 +192,37 @@ void Tplant::tvprocessClick() {
 
 void Tplant::showPage(Page page) { ui->Processdata->setCurrentIndex(page); }
 
+bool Tplant::selectNode(const QString& name) {
+    QTreeWidgetItem* found = nullptr;
+    for (QTreeWidgetItemIterator it(ui->tvprocess); *it && !found; ++it)
+        if ((*it)->text(0) == name) found = *it;
+    if (!found) return false;
+    for (QTreeWidgetItem* p = found->parent(); p; p = p->parent()) p->setExpanded(true);
+    if (ui->tvprocess->currentItem() == found)
+        tvprocessClick();
+    else
+        ui->tvprocess->setCurrentItem(found);  // runs the tree's click steps
+    return true;
+}
+
+void Tplant::showSource(const QString& source) {
+    if (ui->Processdata->currentIndex() == ProcessInfo) tvprocessClick();
+    showPage(ProcessInfo);
+    if (ui->Processdata->currentIndex() == Sources)
+        ProcessdataChange();
+    else
+        showPage(Sources);
+    if (!source.isEmpty()) rb_.tquerys->locate("SOURCE", source);
+    sources_->dbgsourceCellClick();
+}
+
+void Tplant::showStream(qlonglong detrecord) {
+    showPage(Streams);
+    const QString label = rb_.StreamName(detrecord);
+    if (!label.isEmpty()) rb_.tqueryd->locate("STREAM", label);
+    streams_->dbgstreamCellClick();
+}
+
 void Tplant::onTabChanged(int index) {
     const int leaving = page_;
     page_ = index;

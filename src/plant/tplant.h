@@ -41,6 +41,14 @@ public:
     QString plantForNewProcess();
     // Shows a page as the user's click on its tab does (the page handlers run).
     void showPage(Page page);
+    // The find dialogs' step: the first node in tree order whose text is name (with case)
+    // is selected, its ancestors expanded, and tvprocessClick runs. False when none is.
+    bool selectNode(const QString& name);
+    // Shows the source (after selectNode picked its process): the pages "Process Info" and
+    // "Sources" are loaded and the source list moves to it.
+    void showSource(const QString& source);
+    // Shows the stream of that source on the page "Streams".
+    void showStream(qlonglong detrecord);
 
     PlantState& state() { return st_; }
     AppState& app() { return s_; }

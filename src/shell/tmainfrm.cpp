@@ -18,6 +18,7 @@
 #include "platform/prompts/prompts.h"
 #include "shell/backup.h"
 #include "shell/preferences.h"
+#include "shell/tfindfrm.h"
 #include "shell/trestoredb.h"
 #include "reports/windows/tprdfrm.h"
 #include "ui_tmainfrm.h"
@@ -118,6 +119,9 @@ void Tmainfrm::buildCommands() {
     connect(abplant, &QToolButton::clicked, this, &Tmainfrm::abplantClick);
 
     connect(ui->Backup1, &QAction::triggered, this, &Tmainfrm::Backup1Click);
+    connect(ui->FindProcess1, &QAction::triggered, this, &Tmainfrm::FindProcess1Click);
+    connect(ui->FindSource1, &QAction::triggered, this, &Tmainfrm::FindSource1Click);
+    connect(ui->Findstream1, &QAction::triggered, this, &Tmainfrm::Findstream1Click);
     connect(ui->UpdateSources, &QAction::triggered, this, &Tmainfrm::UpdateSourcesClick);
     connect(ui->Restore, &QAction::triggered, this, &Tmainfrm::RestoreClick);
     connect(ui->LogintoDatabase1, &QAction::triggered, this, &Tmainfrm::LogintoDatabase1Click);
@@ -134,9 +138,9 @@ void Tmainfrm::buildCommands() {
         Tchemlocfrm dlg(rb_, s_.loggedOn(), this);
         if (dlg.opened()) dlg.exec();
     });
-    for (QAction* a : {ui->FindProcess1,
-                       ui->FindSource1, ui->ManageScenario1, ui->CalculateStreams1,
-                       ui->Findstream1, ui->ManageLocList, ui->ModelData1, ui->SourceEmissions1,
+    for (QAction* a : {
+                       ui->ManageScenario1, ui->CalculateStreams1,
+                       ui->ManageLocList, ui->ModelData1, ui->SourceEmissions1,
                        ui->ChemicalEmissions1, ui->CalcReport1, ui->ProductionData1, ui->EmissionFactors1,
                        ui->SpeciationProfiles1, ui->Variables1, ui->modsrcdet, ui->period_emiss,
                        ui->ProductionHistory1, ui->EmissFactorHistory1})
@@ -306,6 +310,26 @@ void Tmainfrm::UpdateSourcesClick() {
     if (all) Logon(s_, rb_, *this).run();
     // the selection moves to the latest period with production
     if (rb_.qvrcon().isOpen() && loadPeriodLists()) periodChanged(true);
+}
+
+namespace {
+template <typename Dialog>
+void findIn(Tmainfrm* main, Trunbase& rb, Tplant* plant, bool loggedOn) {
+    if (!plant) return;
+    Dialog dlg(rb, *plant, loggedOn, main);
+    dlg.FormCreate();
+    dlg.exec();
+}
+}  // namespace
+
+void Tmainfrm::FindProcess1Click() {
+    if (requireLogon()) findIn<Tfindfrm>(this, rb_, plant_, s_.loggedOn());
+}
+void Tmainfrm::FindSource1Click() {
+    if (requireLogon()) findIn<Tfindsfrm>(this, rb_, plant_, s_.loggedOn());
+}
+void Tmainfrm::Findstream1Click() {
+    if (requireLogon()) findIn<Tfinddfrm>(this, rb_, plant_, s_.loggedOn());
 }
 
 void Tmainfrm::Backup1Click() {

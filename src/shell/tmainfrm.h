@@ -58,6 +58,9 @@ public:
 
 public slots:
     void Backup1Click();
+    void FindProcess1Click();
+    void FindSource1Click();
+    void Findstream1Click();
     void UpdateSourcesClick();
     void RestoreClick();
     void LogintoDatabase1Click();

@@ -160,9 +160,10 @@ Value fRandomize(Interp& in, A a, int n) {
 
 Value fRound(Interp&, A a, int n) {
     if (a[0].isNull()) return a[0];
-    Value v = numArg(a[0]);
     int32_t places = has(a, n, 1) ? conv::toLong(a[1]) : 0;
     if (places < 0) raise(5);
+    if (a[0].type() == VT::Boolean) return a[0];  // Round(True) stays Boolean
+    Value v = numArg(a[0]);
     switch (v.type()) {
     case VT::Integer: case VT::Long: case VT::Byte: return v;
     case VT::Currency: {
@@ -201,6 +202,7 @@ Value fRound(Interp&, A a, int n) {
 
 Value fCBool(Interp&, A a, int) { return Value::boolean(conv::toBool(a[0])); }
 Value fCByte(Interp&, A a, int) {
+    if (a[0].type() == VT::Boolean) return Value::byte(a[0].b() ? 255 : 0);
     int32_t n = conv::toLong(a[0]);
     if (n < 0 || n > 255) raise(6);
     return Value::byte(n);
@@ -234,7 +236,18 @@ Value fOct(Interp&, A a, int) { return radix(a[0], false); }
 // ----- type inspection
 
 Value fIsArray(Interp&, A a, int) { return Value::boolean(a[0].isArray()); }
-Value fIsDate(Interp&, A a, int) {
+// An object reads as its default property; Nothing or an object without one is no date
+// and no number, without an error.
+bool defaultOf(Interp& in, const Value& v, Value& out) {
+    if (!v.isObject()) { out = v; return true; }
+    if (!v.obj() || v.obj()->memberId("") < 0) return false;
+    out = in.deref(v);
+    return true;
+}
+Value fIsDate(Interp& in, A a0, int) {
+    Value v;
+    if (!defaultOf(in, a0[0], v)) return Value::boolean(false);
+    A a = &v;
     if (a[0].type() == VT::Date) return Value::boolean(true);
     if (!a[0].isString()) return Value::boolean(false);
     double d;
@@ -242,7 +255,10 @@ Value fIsDate(Interp&, A a, int) {
 }
 Value fIsEmpty(Interp&, A a, int) { return Value::boolean(a[0].isEmpty()); }
 Value fIsNull(Interp&, A a, int) { return Value::boolean(a[0].isNull()); }
-Value fIsNumeric(Interp&, A a, int) {
+Value fIsNumeric(Interp& in, A a0, int) {
+    Value v;
+    if (!defaultOf(in, a0[0], v)) return Value::boolean(false);
+    A a = &v;
     switch (a[0].type()) {
     case VT::Integer: case VT::Long: case VT::Single: case VT::Double: case VT::Currency:
     case VT::Byte: case VT::Boolean: case VT::Empty:
@@ -305,7 +321,8 @@ Value fInStr(Interp& in, A a, int n) {
 }
 
 Value fInStrRev(Interp& in, A a, int n) {
-    if (a[0].isNull() || a[1].isNull()) return Value::null();
+    for (int i = 0; i < n; ++i)
+        if (a[i].isNull()) raise(94);
     std::string s1 = text(a[0]), s2 = text(a[1]);
     int32_t start = has(a, n, 2) ? conv::toLong(a[2]) : -1;
     if (start == 0 || start < -1) raise(5);
@@ -345,7 +362,7 @@ Value fRight(Interp&, A a, int) {
     return Value::str(s.substr(s.size() - l));
 }
 Value fMid(Interp&, A a, int n) {
-    if (a[1].isNull()) raise(94);
+    if (a[1].isNull() || (has(a, n, 2) && a[2].isNull())) raise(94);
     int32_t start = conv::toLong(a[1]);
     if (start < 1) raise(5);
     int32_t len = has(a, n, 2) ? nonNegLong(a[2]) : -1;
@@ -400,8 +417,8 @@ Value fStrComp(Interp&, A a, int n) {
 }
 
 Value fReplace(Interp& in, A a, int n) {
-    if (a[0].isNull()) raise(94);
-    if (a[1].isNull() || a[2].isNull()) return Value::null();
+    for (int i = 0; i < n; ++i)
+        if (a[i].isNull()) raise(94);
     std::string s = text(a[0]), find = text(a[1]), repl = text(a[2]);
     int32_t start = has(a, n, 3) ? conv::toLong(a[3]) : 1;
     int32_t count = has(a, n, 4) ? conv::toLong(a[4]) : -1;
@@ -440,7 +457,10 @@ Value fSplit(Interp& in, A a, int n) {
     if (a[0].isNull()) raise(94);
     std::string s = text(a[0]);
     std::string delim = has(a, n, 1) ? text(a[1]) : " ";
+    for (int i = 1; i < n; ++i)
+        if (a[i].isNull()) raise(94);
     int32_t limit = has(a, n, 2) ? conv::toLong(a[2]) : -1;
+    if (has(a, n, 3) && conv::toLong(a[3]) == 2) raise(5);  // no database to compare with
     bool tc = compareMode(a, n, 3);
     if (limit < -1) raise(5);
     std::vector<Value> parts;
@@ -462,21 +482,25 @@ Value fSplit(Interp& in, A a, int n) {
     return makeArray(std::move(parts));
 }
 
-const ArrayObj* oneDim(const Value& v) {
+const ArrayObj* oneDim(const Value& v, int multiDimError = 5) {
+    if (v.isNull()) raise(94);
+    if (v.isObject()) raise(v.obj() ? 438 : 91);
     if (!v.isArray()) raise(13);
     const ArrayObj* arr = v.arr();
-    if (arr->dims.size() != 1) raise(5);
+    if (arr->dims.size() != 1) raise(multiDimError);
     return arr;
 }
 
 Value fJoin(Interp& in, A a, int n) {
-    const ArrayObj* arr = oneDim(a[0]);
+    const ArrayObj* arr = oneDim(a[0], 13);
+    if (has(a, n, 1) && a[1].isNull()) raise(94);
     std::string delim = has(a, n, 1) ? text(a[1]) : " ";
     std::string out;
     for (size_t i = 0; i < arr->data.size(); ++i) {
         if (i) out += delim;
         const Value& e = arr->data[i];
-        if (!e.isNull()) out += text(e.isObject() ? in.deref(e) : e);
+        if (e.isNull() || e.isArray()) raise(13);
+        out += text(e.isObject() ? in.deref(e) : e);
         in.checkLength(out.size());
     }
     return Value::str(std::move(out));
@@ -552,8 +576,9 @@ int firstDayArg(A a, int n, int i) {
 }
 
 Value fWeekday(Interp&, A a, int n) {
-    if (a[0].isNull()) return a[0];
+    if (has(a, n, 1) && a[1].isNull()) raise(94);
     int first = firstDayArg(a, n, 1);
+    if (a[0].isNull()) return a[0];
     int wd = dt::weekday(dateArg(a[0]));
     return Value::integer((wd - first + 7) % 7 + 1);
 }
@@ -565,6 +590,7 @@ Value fWeekdayName(Interp&, A a, int n) {
     return Value::str(dt::weekdayName((wd - 1 + first - 1) % 7 + 1, abbrev));
 }
 Value fMonthName(Interp&, A a, int n) {
+    if (a[0].isNull() || (has(a, n, 1) && a[1].isNull())) raise(94);
     int32_t m = conv::toLong(a[0]);
     if (m < 1 || m > 12) raise(5);
     return Value::str(dt::monthName(m, has(a, n, 1) && conv::toBool(a[1])));
@@ -757,6 +783,12 @@ int triState(A a, int n, int i, int def) {
     return v != 0 ? 1 : 0;
 }
 
+// Format functions: a Null value is a type mismatch, a Null option an invalid use of Null.
+void formatArgs(A a, int n) {
+    if (a[0].isNull()) raise(13);
+    for (int i = 1; i < n; ++i)
+        if (a[i].isNull()) raise(94);
+}
 std::string formatNumberText(double x, A a, int n, int digitsIdx) {
     int32_t digits = has(a, n, digitsIdx) ? conv::toLong(a[digitsIdx]) : -1;
     if (digits == -1) digits = 2;
@@ -785,15 +817,15 @@ std::string formatNumberText(double x, A a, int n, int digitsIdx) {
 }
 
 Value fFormatNumber(Interp&, A a, int n) {
-    if (a[0].isNull()) raise(94);
+    formatArgs(a, n);
     return Value::str(formatNumberText(conv::toDouble(a[0]), a, n, 1));
 }
 Value fFormatPercent(Interp&, A a, int n) {
-    if (a[0].isNull()) raise(94);
+    formatArgs(a, n);
     return Value::str(formatNumberText(conv::toDouble(a[0]) * 100, a, n, 1) + "%");
 }
 Value fFormatCurrency(Interp&, A a, int n) {
-    if (a[0].isNull()) raise(94);
+    formatArgs(a, n);
     double x = conv::toDouble(a[0]);
     bool parens = triState(a, n, 3, 1) != 0;
     Value args[5] = {Value::missing(), Value::missing(), Value::missing(), Value::missing(), Value::missing()};
@@ -805,7 +837,7 @@ Value fFormatCurrency(Interp&, A a, int n) {
     return Value::str("$" + body);
 }
 Value fFormatDateTime(Interp&, A a, int n) {
-    if (a[0].isNull()) raise(94);
+    formatArgs(a, n);
     double d = dateArg(a[0]);
     int32_t f = has(a, n, 1) ? conv::toLong(a[1]) : 0;
     switch (f) {
@@ -882,10 +914,10 @@ Value fExecuteGlobal(Interp& in, A a, int) { in.executeText(text(a[0]), true); r
 
 const Builtin kBuiltins[] = {
     {"abs", 1, 1, fAbs}, {"array", 0, -1, fArray}, {"asc", 1, 1, fAsc}, {"ascb", 1, 1, fAsc},
-    {"ascw", 1, 1, fAsc}, {"atn", 1, 1, fAtn}, {"cbool", 1, 1, fCBool}, {"cbyte", 1, 1, fCByte},
-    {"ccur", 1, 1, fCCur}, {"cdate", 1, 1, fCDate}, {"cdbl", 1, 1, fCDbl}, {"chr", 1, 1, fChr},
-    {"chrb", 1, 1, fChr}, {"chrw", 1, 1, fChrW}, {"cint", 1, 1, fCInt}, {"clng", 1, 1, fCLng},
-    {"cos", 1, 1, fCos}, {"createobject", 1, 2, fCreateObject}, {"csng", 1, 1, fCSng},
+    {"ascw", 1, 1, fAsc}, {"atn", 1, 1, fAtn}, {"cbool", 1, 1, fCBool, false, Builtin::Conversion}, {"cbyte", 1, 1, fCByte, false, Builtin::Conversion},
+    {"ccur", 1, 1, fCCur, false, Builtin::Conversion}, {"cdate", 1, 1, fCDate, false, Builtin::Conversion}, {"cdbl", 1, 1, fCDbl, false, Builtin::Conversion}, {"chr", 1, 1, fChr},
+    {"chrb", 1, 1, fChr}, {"chrw", 1, 1, fChrW}, {"cint", 1, 1, fCInt, false, Builtin::Conversion}, {"clng", 1, 1, fCLng, false, Builtin::Conversion},
+    {"cos", 1, 1, fCos}, {"createobject", 1, 2, fCreateObject}, {"csng", 1, 1, fCSng, false, Builtin::Conversion},
     {"cstr", 1, 1, fCStr}, {"date", 0, 0, fDate}, {"dateadd", 3, 3, fDateAdd},
     {"datediff", 3, 5, fDateDiff}, {"datepart", 2, 4, fDatePart}, {"dateserial", 3, 3, fDateSerial},
     {"datevalue", 1, 1, fDateValue}, {"day", 1, 1, datePart<2>}, {"escape", 1, 1, fEscape}, {"eval", 1, 1, fEval}, {"execute", 1, 1, fExecute}, {"executeglobal", 1, 1, fExecuteGlobal},
@@ -895,12 +927,12 @@ const Builtin kBuiltins[] = {
     {"formatpercent", 1, 5, fFormatPercent}, {"getobject", 0, 2, fGetObject}, {"hex", 1, 1, fHex},
     {"hour", 1, 1, datePart<3>}, {"inputbox", 1, 7, fInputBox}, {"instr", 2, 4, fInStr},
     {"instrrev", 2, 4, fInStrRev}, {"int", 1, 1, fInt}, {"isarray", 1, 1, fIsArray, true},
-    {"isdate", 1, 1, fIsDate}, {"isempty", 1, 1, fIsEmpty, true}, {"isnull", 1, 1, fIsNull, true},
-    {"isnumeric", 1, 1, fIsNumeric}, {"isobject", 1, 1, fIsObject, true}, {"join", 1, 2, fJoin},
+    {"isdate", 1, 1, fIsDate, true}, {"isempty", 1, 1, fIsEmpty, true}, {"isnull", 1, 1, fIsNull, true},
+    {"isnumeric", 1, 1, fIsNumeric, true}, {"isobject", 1, 1, fIsObject, true}, {"join", 1, 2, fJoin},
     {"lbound", 1, 2, fLBound}, {"lcase", 1, 1, fLCase}, {"left", 2, 2, fLeft}, {"len", 1, 1, fLen},
     {"log", 1, 1, fLog}, {"ltrim", 1, 1, fLTrim}, {"mid", 2, 3, fMid}, {"minute", 1, 1, datePart<4>},
     {"month", 1, 1, datePart<1>}, {"monthname", 1, 2, fMonthName}, {"msgbox", 1, 5, fMsgBox},
-    {"now", 0, 0, fNow}, {"oct", 1, 1, fOct}, {"randomize", 0, 1, fRandomize},
+    {"now", 0, 0, fNow}, {"oct", 1, 1, fOct}, {"randomize", 0, 1, fRandomize, false, Builtin::SubOnly},
     {"replace", 3, 6, fReplace}, {"rgb", 3, 3, fRGB}, {"right", 2, 2, fRight}, {"rnd", 0, 1, fRnd},
     {"round", 1, 2, fRound}, {"rtrim", 1, 1, fRTrim}, {"scriptengine", 0, 0, fScriptEngine},
     {"scriptenginebuildversion", 0, 0, fEngineBuild}, {"scriptenginemajorversion", 0, 0, fEngineMajor},
@@ -930,7 +962,7 @@ const Builtin* findBuiltin(std::string_view name) {
 
 bool findConstant(std::string_view name, Value& out) {
     if (name.size() < 3 || name[0] != 'v' || name[1] != 'b') return false;
-    struct Num { const char* n; int32_t v; };
+    struct Num { const char* n; int32_t v; bool isLong = false; };
     static const Num nums[] = {
         {"vbempty", 0}, {"vbnull", 1}, {"vbinteger", 2}, {"vblong", 3}, {"vbsingle", 4},
         {"vbdouble", 5}, {"vbcurrency", 6}, {"vbdate", 7}, {"vbstring", 8}, {"vbobject", 9},
@@ -941,15 +973,17 @@ bool findConstant(std::string_view name, Value& out) {
         {"vbthursday", 5}, {"vbfriday", 6}, {"vbsaturday", 7}, {"vbusesystemdayofweek", 0},
         {"vbusesystem", 0}, {"vbfirstjan1", 1}, {"vbfirstfourdays", 2}, {"vbfirstfullweek", 3},
         {"vbgeneraldate", 0}, {"vblongdate", 1}, {"vbshortdate", 2}, {"vblongtime", 3},
-        {"vbshorttime", 4}, {"vbobjecterror", static_cast<int32_t>(0x80040000)}, {"vbokonly", 0},
+        {"vbshorttime", 4}, {"vbobjecterror", static_cast<int32_t>(0x80040000), true}, {"vbokonly", 0},
         {"vbokcancel", 1}, {"vbabortretryignore", 2}, {"vbyesnocancel", 3}, {"vbyesno", 4},
         {"vbretrycancel", 5}, {"vbcritical", 16}, {"vbquestion", 32}, {"vbexclamation", 48},
         {"vbinformation", 64}, {"vbdefaultbutton1", 0}, {"vbdefaultbutton2", 256},
         {"vbdefaultbutton3", 512}, {"vbdefaultbutton4", 768}, {"vbapplicationmodal", 0},
         {"vbsystemmodal", 4096}, {"vbok", 1}, {"vbcancel", 2}, {"vbabort", 3}, {"vbretry", 4},
-        {"vbignore", 5}, {"vbyes", 6}, {"vbno", 7}, {"vbblack", 0}, {"vbred", 0xFF},
-        {"vbgreen", 0xFF00}, {"vbyellow", 0xFFFF}, {"vbblue", 0xFF0000}, {"vbmagenta", 0xFF00FF},
-        {"vbcyan", 0xFFFF00}, {"vbwhite", 0xFFFFFF},
+        {"vbignore", 5}, {"vbyes", 6}, {"vbno", 7}, {"vbblack", 0, true}, {"vbred", 0xFF, true},
+        {"vbgreen", 0xFF00, true}, {"vbyellow", 0xFFFF, true}, {"vbblue", 0xFF0000, true},
+        {"vbmagenta", 0xFF00FF, true}, {"vbcyan", 0xFFFF00, true}, {"vbwhite", 0xFFFFFF, true},
+        {"vbmsgboxhelpbutton", 16384, true}, {"vbmsgboxsetforeground", 65536, true},
+        {"vbmsgboxright", 524288, true}, {"vbmsgboxrtlreading", 1048576, true},
     };
     struct Str { const char* n; const char* v; size_t len; };
     static const Str strs[] = {
@@ -972,7 +1006,7 @@ bool findConstant(std::string_view name, Value& out) {
         return true;
     }
     const Num& x = nums[it->second];
-    if (x.v >= -32768 && x.v <= 32767 && std::strcmp(x.n, "vbobjecterror") != 0) out = Value::integer(x.v);
+    if (x.v >= -32768 && x.v <= 32767 && !x.isLong) out = Value::integer(x.v);
     else out = Value::lng(x.v);
     return true;
 }

@@ -75,16 +75,28 @@ public:
         case 4: {
             needArgs(argc, 1, 5);
             int32_t n = conv::toLong(in_.deref(args[0]));
-            if (n == 0) raise(5);
+            // Numbers past 16 bits are no error numbers, except the system's own codes that
+            // the language knows: E_OUTOFMEMORY is "Out of memory".
+            if (n == static_cast<int32_t>(0x8007000E)) n = 7;
+            if (n == 0 || n > 65535) raise(5);
+            // What Raise leaves out stays as the last error left it.
+            bool keep = e.number != 0;
             ScriptError se;
             se.number = n;
-            se.source = given(args, argc, 1) ? conv::toStr(in_.deref(args[1])) : "Microsoft VBScript runtime error";
-            se.description = given(args, argc, 2) ? conv::toStr(in_.deref(args[2])) : errorText(n);
+            se.source = given(args, argc, 1) ? conv::toStr(in_.deref(args[1]))
+                        : keep && !e.source.empty() ? e.source : "Microsoft VBScript runtime error";
+            se.description = given(args, argc, 2) ? conv::toStr(in_.deref(args[2]))
+                             : keep && !e.description.empty() ? e.description : errorText(n);
+            se.helpFile = given(args, argc, 3) ? conv::toStr(in_.deref(args[3])) : keep ? e.helpFile : std::string();
+            se.helpContext = given(args, argc, 4) ? conv::toLong(in_.deref(args[4])) : keep ? e.helpContext : 0;
             throw se;
         }
-        case 5: case 6:
-            if (kind == Invoke::Let) return {};
-            return id == 5 ? Value::str("") : Value::lng(0);
+        case 5:
+            if (kind == Invoke::Let) { e.helpFile = conv::toStr(in_.deref(*let)); return {}; }
+            return Value::str(e.helpFile);
+        case 6:
+            if (kind == Invoke::Let) { e.helpContext = conv::toLong(in_.deref(*let)); return {}; }
+            return Value::lng(e.helpContext);
         }
         raise(438);
     }

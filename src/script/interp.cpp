@@ -156,6 +156,8 @@ void Interp::recordError(const ScriptError& e) {
     err_.number = e.number;
     err_.description = e.description;
     err_.source = e.source.empty() ? "Microsoft VBScript runtime error" : e.source;
+    err_.helpFile = e.helpFile;
+    err_.helpContext = e.helpContext;
 }
 
 Value Interp::deref(const Value& v) {
@@ -222,7 +224,8 @@ Interp::Flow Interp::execStmt(const Stmt* s) {
     case SK::With: {
         auto* x = static_cast<const WithStmt*>(s);
         Value o = eval(x->obj.get());
-        if (!o.isObject() || !o.obj()) { curNode_ = x->obj.get(); raise(424); }
+        // With Nothing is allowed; only using a member of it fails.
+        if (!o.isObject()) { curNode_ = x->obj.get(); raise(424); }
         withStack_.push_back(std::move(o));
         struct Pop { std::vector<Value>& st; ~Pop() { st.pop_back(); } } pop{withStack_};
         return exec(x->body);
@@ -362,7 +365,12 @@ void Interp::execCall(const CallStmt* s) {
     switch (e->kind) {
     case EK::Name:
         if (e->bind == NB::Function) { callUser(e->fn, e); return; }
-        if (e->bind == NB::Builtin) { callBuiltin(e->bi, e); return; }
+        if (e->bind == NB::Builtin) {
+            callBuiltin(e->bi, e, true);
+            // A conversion whose value is thrown away: "Call CInt(1)".
+            if (e->bi->use == Builtin::Conversion) { curNode_ = e; raise(458, e->display); }
+            return;
+        }
         if (e->bind == NB::Method) { invokeClassSite(frame_->me, e->slot, Invoke::Call, e, nullptr); return; }
         if (isVarBind(e->bind)) {
             Value* v = varPtr(e);
@@ -420,6 +428,12 @@ void Interp::execReDim(const ReDimStmt* s) {
     for (const auto& item : s->items) {
         std::vector<int32_t> dims;
         uint64_t total = 1;
+        {
+            // A fixed array refuses ReDim before its bounds are looked at.
+            curNode_ = item.var.get();
+            Value* v = varPtr(item.var.get());
+            if (v->isArray() && v->arr()->fixed) raise(10);
+        }
         for (const auto& be : item.bounds) {
             Value b = deref(eval(be.get()));
             curNode_ = be.get();
@@ -748,7 +762,8 @@ Value Interp::evalMember(const Expr* e, Invoke kind, const Value* letValue) {
     return r;
 }
 
-Value Interp::callBuiltin(const Builtin* b, const Expr* site) {
+Value Interp::callBuiltin(const Builtin* b, const Expr* site, bool statement) {
+    if (!statement && b->use == Builtin::SubOnly) { curNode_ = site; raise(13, site->display); }
     int n = static_cast<int>(site->args.size());
     Value argBuf[6];
     std::vector<Value> more;

@@ -52,6 +52,9 @@ struct Builtin {
     int maxArgs;       // -1: any number
     BuiltinFn fn;
     bool rawObjects = false;  // receives objects as they are (no default-property read)
+    // Conversion: called as a statement it fails with 458 after converting. Sub: has no
+    // value, so using it in an expression is a type mismatch.
+    enum Use : uint8_t { Any, Conversion, SubOnly } use = Any;
 };
 
 const Builtin* findBuiltin(std::string_view lowerName);
@@ -93,7 +96,9 @@ struct ErrState {
     int32_t number = 0;
     std::string description;
     std::string source;
-    void clear() { number = 0; description.clear(); source.clear(); }
+    std::string helpFile;
+    int32_t helpContext = 0;
+    void clear() { number = 0; description.clear(); source.clear(); helpFile.clear(); helpContext = 0; }
 };
 
 class Interp {
@@ -169,7 +174,7 @@ private:
     Value invokeClassSite(ClassInstance* self, int member, Invoke kind, const Expr* site, const Value* letValue);
     Value newInstance(const Expr* e);
     const Function* runtimeFunction(const Expr* e) const;
-    Value callBuiltin(const Builtin* b, const Expr* site);
+    Value callBuiltin(const Builtin* b, const Expr* site, bool statement = false);
     Value indexValue(const Value& base, const Expr* site);
     size_t flatIndex(const ArrayObj* a, const std::vector<Value>& idx) const;
     void evalArgs(const Expr* site, std::vector<Value>& out);
@@ -215,7 +220,7 @@ private:
     std::vector<ClassInstance*> instances_;
     bool finishing_ = false;
     uint32_t rndSeed_ = 0x50000;
-    double rndLast_ = 0;
+    double rndLast_ = 327680.0 / 16777216.0;  // Rnd(0) before any Rnd: the first seed's value
 };
 
 }  // namespace qvs

@@ -279,6 +279,8 @@ bool toBool(const Value& v) {
         std::string_view t = trimWs(s);
         if (t.size() == 4 && ascii::iequals(t, "true")) return true;
         if (t.size() == 5 && ascii::iequals(t, "false")) return false;
+        if (ascii::iequals(t, "#true#")) return true;
+        if (ascii::iequals(t, "#false#")) return false;
         double d;
         if (parseNumber(s, d)) return d != 0;
         raise(13);
@@ -696,6 +698,11 @@ int cmpNum(const Value& a, const Value& b) {
         return a.i() < b.i() ? -1 : a.i() > b.i() ? 1 : 0;
     if (ta == VT::Currency && tb == VT::Currency) return a.cy() < b.cy() ? -1 : a.cy() > b.cy() ? 1 : 0;
     double x = conv::toDouble(a), y = conv::toDouble(b);
+    // A Single against a Double compares at single precision: CSng(0.1) = 0.1
+    if ((ta == VT::Single && tb == VT::Double) || (ta == VT::Double && tb == VT::Single)) {
+        float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        return fx < fy ? -1 : fx > fy ? 1 : 0;
+    }
     return x < y ? -1 : x > y ? 1 : 0;
 }
 }  // namespace
@@ -716,10 +723,16 @@ int compareValues(const Value& a0, const Value& b0, bool aHard, bool bHard, bool
     bool as = a->isString(), bs = b->isString();
     if (as && bs) return compareText(a->s(), b->s(), textCompare);
     if (!as && !bs) return cmpNum(*a, *b);
-    // A text against a number: a literal on either side converts the text to a number;
-    // otherwise any number is less than any text.
+    // A text against a number: a text literal compares as text with the number written out
+    // (N < "40" with N = 5 is False; "true" <> True); a number literal converts the text to
+    // a number; otherwise any number is less than any text.
     const Value& sv = as ? *a : *b;
     const Value& nv = as ? *b : *a;
+    bool textHard = as ? aHard : bHard;
+    if (textHard) {
+        int c = compareText(conv::toStr(nv), sv.s(), textCompare);
+        return as ? -c : c;
+    }
     if (aHard || bHard) {
         double d;
         bool ok = false;

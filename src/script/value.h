@@ -186,6 +186,8 @@ struct ScriptError {
     std::string description;
     std::string name;    // the offending name, shown after the description in host messages
     std::string source;
+    std::string helpFile;
+    int32_t helpContext = 0;
     int line = 0;
     int col = 0;
     bool located = false;

@@ -31,12 +31,8 @@ Dim qvcOn
 qvcOn = False
 Sub ok(cond, msg)
     If Not qvcOn Then Exit Sub
-    Dim r
-    r = False
-    On Error Resume Next
-    If cond Then r = True
-    On Error GoTo 0
-    If r Then
+    ' No On Error here: On Error GoTo 0 would clear the Err object the suite checks next.
+    If cond Then
         WScript.Echo "QVC:P"
     Else
         WScript.Echo "QVC:F:" & msg

@@ -1,0 +1,59 @@
+'=== a text literal against a number compares as text
+N = 5
+WScript.Echo CStr(N < "40"), CStr(N < 40), CStr("5" = N)       ' expect: False True True
+B = True
+WScript.Echo CStr("true" <> B), CStr("True" = B), CStr(B = "True")   ' expect: True True True
+WScript.Echo CStr("" = True = False)                            ' expect: True
+'=== a Single against a Double compares at single precision
+WScript.Echo CStr(CSng(0.1) = 0.1), CStr(CSng(0.001 * 0.001) = 0.000001)   ' expect: True True
+'=== conversions keep the language's odd cases
+WScript.Echo TypeName(Round(True)), Round(True), CByte(True), TypeName(CByte(True))   ' expect: Boolean -1 255 Byte
+WScript.Echo CStr(CBool("#TRUE#")), CStr(CBool("#false#"))      ' expect: True False
+If "#TRUE#" Then WScript.Echo "hash true"                     ' expect: hash true
+'=== colour and message box constants are Long
+WScript.Echo TypeName(vbBlack), TypeName(vbRed), vbRed, TypeName(vbMsgBoxRight), vbMsgBoxRtlReading   ' expect: Long Long 255 Long 1048576
+'=== Rnd(0) before any Rnd gives the first seed's value
+WScript.Echo Rnd(0) = 327680 / 16777216                          ' expect: -1
+'=== With Nothing is allowed until a member is used
+On Error Resume Next
+With Nothing
+  WScript.Echo "inside"                                        ' expect: inside
+  x = .Foo
+  WScript.Echo Err.Number                                      ' expect: 424
+End With
+'=== ReDim of a fixed array fails before its bounds are read
+On Error Resume Next
+Dim fixed(4)
+ReDim fixed("abc")
+WScript.Echo Err.Number                                        ' expect: 10
+Err.Clear
+dyn = Array(1)
+ReDim dyn("abc")
+WScript.Echo Err.Number                                        ' expect: 13
+'=== IsNumeric and IsDate on objects and Nothing
+Class V : Public Default Property Get Val : Val = "12" : End Property : End Class
+Class E : End Class
+WScript.Echo CStr(IsNumeric(Nothing)), CStr(IsDate(Nothing)), CStr(IsNumeric(New E)), CStr(IsNumeric(New V))   ' expect: False False False True
+'=== error numbers for Null and bad arguments
+On Error Resume Next
+x = Mid("abc", 0, Null) : WScript.Echo Err.Number : Err.Clear        ' expect: 94
+x = FormatNumber(Null) : WScript.Echo Err.Number : Err.Clear         ' expect: 13
+x = FormatCurrency(1, Null) : WScript.Echo Err.Number : Err.Clear    ' expect: 94
+x = Split("a b", " ", -1, 2) : WScript.Echo Err.Number : Err.Clear   ' expect: 5
+Call CInt(1) : WScript.Echo Err.Number : Err.Clear                   ' expect: 458
+x = CInt(1) : WScript.Echo Err.Number                               ' expect: 0
+x = Join(Array(1, Null)) : WScript.Echo Err.Number : Err.Clear       ' expect: 13
+x = InStrRev(Null, "a") : WScript.Echo Err.Number : Err.Clear        ' expect: 94
+x = Randomize(1) : WScript.Echo Err.Number : Err.Clear               ' expect: 13
+'=== Err.Raise numbers, and what a later Raise keeps
+On Error Resume Next
+Err.Raise &h10000& : WScript.Echo Err.Number                        ' expect: 5
+Err.Raise &h8000 : WScript.Echo Err.Number                          ' expect: -32768
+Err.Clear : Err.Raise &h8007000E& : WScript.Echo Err.Number, Err.Description   ' expect: 7 Out of memory
+Err.Raise 1, "src", "desc", "help.chm", 12
+Err.Raise 5
+WScript.Echo Err.Number, Err.Source, Err.Description, Err.HelpFile, Err.HelpContext   ' expect: 5 src desc help.chm 12
+x = 1 / 0
+WScript.Echo Err.Number, Err.Source, "[" & Err.HelpFile & "]", Err.HelpContext   ' expect: 11 Microsoft VBScript runtime error [] 0
+On Error GoTo 0
+WScript.Echo Err.Number                                        ' expect: 0

@@ -428,8 +428,9 @@ void Interp::execReDim(const ReDimStmt* s) {
     for (const auto& item : s->items) {
         std::vector<int32_t> dims;
         uint64_t total = 1;
-        {
-            // A fixed array refuses ReDim before its bounds are looked at.
+        if (!s->preserve) {
+            // A fixed array refuses ReDim before its bounds are looked at (ReDim Preserve
+            // reads them first).
             curNode_ = item.var.get();
             Value* v = varPtr(item.var.get());
             if (v->isArray() && v->arr()->fixed) raise(10);
@@ -804,6 +805,10 @@ Value Interp::callProc(const Function* f, ClassInstance* self, const Expr* site,
         ptrs = ptrHeap.get();
     }
     for (int i = 0; i < f->nSlots; ++i) ptrs[i] = &own[i];
+    // An array element passed ByRef: the procedure works on a copy that is stored back
+    // into the element when it returns, so that "S x(0)" can change x(0).
+    struct ElementRef { Value* var; std::vector<Value> idx; size_t slot; };
+    std::vector<ElementRef> elementRefs;
     for (size_t i = 0; i < n; ++i) {
         const Function::Param& prm = f->params[i];
         if (!site) {
@@ -813,6 +818,13 @@ Value Interp::callProc(const Function* f, ClassInstance* self, const Expr* site,
         const Expr* a = site->args[i].get();
         if (!prm.byVal && a->kind == EK::Name && !a->hasArgs && !a->parens && isVarBind(a->bind)) {
             ptrs[i + 1] = varPtr(a);
+        } else if (!prm.byVal && a->kind == EK::Name && a->hasArgs && !a->parens && isVarBind(a->bind) &&
+                   varPtr(a)->isArray()) {
+            ElementRef r{varPtr(a), {}, i + 1};
+            for (const auto& ix : a->args) r.idx.push_back(deref(eval(ix.get())));
+            curNode_ = a;
+            own[i + 1] = r.var->arr()->data[flatIndex(r.var->arr(), r.idx)];
+            elementRefs.push_back(std::move(r));
         } else {
             own[i + 1] = eval(a);
         }
@@ -836,6 +848,18 @@ Value Interp::callProc(const Function* f, ClassInstance* self, const Expr* site,
     exec(f->body);
     curStmt_ = savedStmt;
     curNode_ = site;
+    for (auto& r : elementRefs) {
+        // The procedure may have resized or replaced the array meanwhile.
+        if (!r.var->isArray()) continue;
+        const ArrayObj* arr = r.var->arr();
+        if (arr->dims.size() != r.idx.size()) continue;
+        bool inside = true;
+        for (size_t d = 0; d < r.idx.size(); ++d) {
+            int32_t k = conv::toLong(r.idx[d]);
+            if (k < 0 || k >= arr->dims[d]) inside = false;
+        }
+        if (inside) r.var->arrMut()->data[flatIndex(arr, r.idx)] = std::move(own[r.slot]);
+    }
     return std::move(own[0]);
 }
 

@@ -57,3 +57,19 @@ x = 1 / 0
 WScript.Echo Err.Number, Err.Source, "[" & Err.HelpFile & "]", Err.HelpContext   ' expect: 11 Microsoft VBScript runtime error [] 0
 On Error GoTo 0
 WScript.Echo Err.Number                                        ' expect: 0
+'=== array elements passed ByRef are passed by reference
+Sub SetTwo(a) : a = 2 : End Sub
+Sub SetByVal(ByVal a) : a = 3 : End Sub
+x = Array(1, 1)
+SetTwo x(0)
+SetByVal x(1)
+WScript.Echo x(0), x(1)                                          ' expect: 2 1
+SetTwo (x(1))
+WScript.Echo x(1)                                                ' expect: 1
+Dim m(1, 1)
+Call SetTwo(m(1, 0))
+WScript.Echo m(1, 0)                                             ' expect: 2
+y = Array(Array(3))
+Function SetFirst(arr) : arr(0) = 9 : End Function
+SetFirst y(0)
+WScript.Echo y(0)(0)                                             ' expect: 9

@@ -2,6 +2,7 @@
 #include "ascii.h"
 
 #include "interp.h"
+#include "text16.h"
 
 #include <algorithm>
 #include <cctype>
@@ -308,7 +309,15 @@ public:
             int32_t n = conv::toLong(in.deref(args[0]));
             if (n < 0) raise(5);
             if (id == 5 && pos_ >= data_.size()) raise(62);
-            size_t take = std::min(static_cast<size_t>(n), data_.size() - pos_);
+            // n letters (UTF-16 units), not bytes
+            size_t end = pos_;
+            for (int32_t k = 0; k < n && end < data_.size(); ++k) {
+                unsigned char c = static_cast<unsigned char>(data_[end]);
+                size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+                if (len == 4) ++k;  // a pair of units
+                end = std::min(end + len, data_.size());
+            }
+            size_t take = end - pos_;
             std::string s = data_.substr(pos_, take);
             advance(take);
             if (id == 5) return Value::str(std::move(s));
@@ -346,7 +355,13 @@ private:
     }
     void put(const std::string& s) {
         if (closed_ || mode_ == Reading) raise(54);
-        if (!s.empty() && std::fwrite(s.data(), 1, s.size(), file_) != s.size()) raise(57);
+        if (utf16) {
+            std::string b;
+            for (char16_t c : text16::decode(s)) { b += static_cast<char>(c & 0xFF); b += static_cast<char>(c >> 8); }
+            if (!b.empty() && std::fwrite(b.data(), 1, b.size(), file_) != b.size()) raise(57);
+        } else if (!s.empty() && std::fwrite(s.data(), 1, s.size(), file_) != s.size()) {
+            raise(57);
+        }
         for (char c : s) {
             if (c == '\n') { ++line_; column_ = 1; }
             else ++column_;
@@ -363,6 +378,10 @@ private:
         closed_ = true;
     }
 
+public:
+    bool utf16 = false;  // written as UTF-16 (little-endian), as a file that has that mark
+
+private:
     Mode mode_;
     std::FILE* file_;
     std::string data_;
@@ -470,7 +489,14 @@ public:
             bool overwrite = flag(1, true);  // the component's default, whatever older pages say
             int flags = O_WRONLY | O_CREAT | (overwrite ? O_TRUNC : O_EXCL);
             std::FILE* f = openStream(in_.host().runFolder, p, flags, "wb");
-            return Value::object(new TextStreamObject(TextStreamObject::Writing, f, {}));
+            auto* ts = new TextStreamObject(TextStreamObject::Writing, f, {});
+            Value keep = Value::object(ts);
+            // Unicode: UTF-16 with its mark, as the component writes it; otherwise UTF-8.
+            if (flag(2, false)) {
+                ts->utf16 = true;
+                if (std::fwrite("\xFF\xFE", 1, 2, f) != 2) raise(57);
+            }
+            return keep;
         }
         case 1: {  // OpenTextFile(path, [iomode], [create], [format])
             needArgs(argc, 1, 4);
@@ -489,13 +515,28 @@ public:
                 }
                 ::close(fd);
                 if (n < 0) raise(57);
+                content = text16::fromFileBytes(content);
                 return Value::object(new TextStreamObject(TextStreamObject::Reading, nullptr, std::move(content)));
             }
             if (mode != TextStreamObject::Writing && mode != TextStreamObject::Appending) raise(5);
-            int flags = O_WRONLY | (create ? O_CREAT : 0) | (mode == 2 ? O_TRUNC : O_APPEND);
+            // Appending reads the file's mark, so it opens for reading too.
+            int flags = (mode == 2 ? O_WRONLY | O_TRUNC : O_RDWR | O_APPEND) | (create ? O_CREAT : 0);
             auto m = static_cast<TextStreamObject::Mode>(mode);
             std::FILE* f = openStream(in_.host().runFolder, p, flags, mode == 2 ? "wb" : "ab");
-            return Value::object(new TextStreamObject(m, f, {}));
+            auto* ts = new TextStreamObject(m, f, {});
+            Value keep = Value::object(ts);
+            int32_t format = given(args, argc, 3) ? conv::toLong(in.deref(args[3])) : 0;
+            if (mode == TextStreamObject::Appending) {
+                // Appending keeps the file's own encoding.
+                int fd = ::fileno(f);
+                unsigned char mark[2];
+                if (::pread(fd, mark, 2, 0) == 2 && mark[0] == 0xFF && mark[1] == 0xFE) ts->utf16 = true;
+                else if (format == -1 && ::lseek(fd, 0, SEEK_END) == 0) ts->utf16 = true;
+            } else if (format == -1) {
+                ts->utf16 = true;
+            }
+            if (ts->utf16 && ::lseek(::fileno(f), 0, SEEK_END) == 0 && std::fwrite("\xFF\xFE", 1, 2, f) != 2) raise(57);
+            return keep;
         }
         case 2: {
             needArgs(argc, 1, 1);

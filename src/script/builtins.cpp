@@ -817,6 +817,22 @@ Value fDateDiff(Interp&, A a, int n) {
     return Value::lng(static_cast<int32_t>(r));
 }
 
+// Week number of a day in its year. Week 1 holds January 1 (vbFirstJan1), or is the first
+// with four days of the year (vbFirstFourDays), or the first full week (vbFirstFullWeek).
+// Days before week 1 belong to the last week of the year before; like the language, days at
+// the end of a year never count as week 1 of the next.
+int weekOfYear(int64_t day, int year, int firstDay, int firstWeek) {
+    int64_t jan1 = dt::daysFromCivil(year, 1, 1);
+    // Weekday of January 1, 1 = Sunday; days since epoch 1970-01-01 (a Thursday).
+    int jan1Weekday = static_cast<int>(((jan1 + 4) % 7 + 7) % 7) + 1;
+    int off = (jan1Weekday - firstDay + 7) % 7;  // days of its week before January 1
+    int64_t start = jan1 - off;                    // first day of the week holding January 1
+    if (firstWeek == 2 && 7 - off < 4) start += 7;
+    if (firstWeek == 3 && off != 0) start += 7;
+    if (day < start) return weekOfYear(day, year - 1, firstDay, firstWeek);
+    return static_cast<int>((day - start) / 7) + 1;
+}
+
 Value fDatePart(Interp&, A a, int n) {
     std::string iv = intervalArg(a[0]);
     if (a[1].isNull()) return a[1];
@@ -831,9 +847,9 @@ Value fDatePart(Interp&, A a, int n) {
     else if (iv == "d") r = p.day;
     else if (iv == "w") r = (dt::weekday(d) - first + 7) % 7 + 1;
     else if (iv == "ww") {
-        double jan1 = dt::serialFromDate(p.year, 1, 1);
-        int off = (dt::weekday(jan1) - first + 7) % 7;
-        r = static_cast<int>((absDays(d) - dt::daysFromCivil(p.year, 1, 1) + off) / 7) + 1;
+        int32_t firstWeek = has(a, n, 3) ? conv::toLong(a[3]) : 1;
+        if (firstWeek < 0 || firstWeek > 3) raise(5);
+        r = weekOfYear(absDays(d), p.year, first, firstWeek == 0 ? 1 : firstWeek);
     } else if (iv == "h") r = p.hour;
     else if (iv == "n") r = p.minute;
     else if (iv == "s") r = p.second;
@@ -1023,6 +1039,10 @@ Value fUnescape(Interp&, A a, int) {
     }
     return Value::str(text16::encode(out));
 }Value fEval(Interp& in, A a, int) { return in.evalText(text(a[0])); }
+// The locale is fixed to US English (1033): numbers, dates and names are written that way.
+Value fGetLocale(Interp&, A, int) { return Value::lng(1033); }
+Value fSetLocale(Interp&, A, int) { return Value::lng(1033); }
+Value fGetRef(Interp& in, A a, int) { return in.functionRef(lower(text(a[0]))); }
 Value fExecute(Interp& in, A a, int) { in.executeText(text(a[0]), false); return {}; }
 Value fExecuteGlobal(Interp& in, A a, int) { in.executeText(text(a[0]), true); return {}; }
 
@@ -1038,7 +1058,7 @@ const Builtin kBuiltins[] = {
     {"exp", 1, 1, fExp},
     {"filter", 2, 4, fFilter}, {"fix", 1, 1, fFix}, {"formatcurrency", 1, 5, fFormatCurrency},
     {"formatdatetime", 1, 2, fFormatDateTime}, {"formatnumber", 1, 5, fFormatNumber},
-    {"formatpercent", 1, 5, fFormatPercent}, {"getobject", 0, 2, fGetObject}, {"hex", 1, 1, fHex},
+    {"formatpercent", 1, 5, fFormatPercent}, {"getlocale", 0, 0, fGetLocale}, {"getobject", 0, 2, fGetObject}, {"getref", 1, 1, fGetRef}, {"hex", 1, 1, fHex},
     {"hour", 1, 1, datePart<3>}, {"inputbox", 1, 7, fInputBox}, {"instr", 2, 4, fInStr},
     {"instrb", 2, 4, fInStrB}, {"instrrev", 2, 4, fInStrRev}, {"int", 1, 1, fInt}, {"isarray", 1, 1, fIsArray, true},
     {"isdate", 1, 1, fIsDate, true}, {"isempty", 1, 1, fIsEmpty, true}, {"isnull", 1, 1, fIsNull, true},
@@ -1050,7 +1070,7 @@ const Builtin kBuiltins[] = {
     {"replace", 3, 6, fReplace}, {"rgb", 3, 3, fRGB}, {"right", 2, 2, fRight}, {"rightb", 2, 2, fRightB}, {"rnd", 0, 1, fRnd},
     {"round", 1, 2, fRound}, {"rtrim", 1, 1, fRTrim}, {"scriptengine", 0, 0, fScriptEngine},
     {"scriptenginebuildversion", 0, 0, fEngineBuild}, {"scriptenginemajorversion", 0, 0, fEngineMajor},
-    {"scriptengineminorversion", 0, 0, fEngineMinor}, {"second", 1, 1, datePart<5>},
+    {"scriptengineminorversion", 0, 0, fEngineMinor}, {"second", 1, 1, datePart<5>}, {"setlocale", 0, 1, fSetLocale},
     {"sgn", 1, 1, fSgn}, {"sin", 1, 1, fSin}, {"space", 1, 1, fSpace}, {"split", 1, 4, fSplit},
     {"sqr", 1, 1, fSqr}, {"strcomp", 2, 3, fStrComp}, {"string", 2, 2, fString},
     {"strreverse", 1, 1, fStrReverse}, {"tan", 1, 1, fTan}, {"time", 0, 0, fTime},

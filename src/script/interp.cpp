@@ -624,6 +624,30 @@ Value Interp::evalName(const Expr* e) {
     return indexValue(*v, e);
 }
 
+namespace {
+
+class FunctionRef : public Object {
+public:
+    explicit FunctionRef(const Function* f) : f_(f) {}
+    std::string_view className() const override { return "Object"; }
+    int memberId(std::string_view n) const override { return n.empty() ? 0 : -1; }
+    Value invoke(Interp& in, int, Invoke kind, Value* args, int argc, const Value*) override {
+        if (kind == Invoke::Let || kind == Invoke::Set) raise(450);
+        return in.callFunction(f_, args, argc);
+    }
+
+private:
+    const Function* f_;
+};
+
+}  // namespace
+
+Value Interp::functionRef(const std::string& lowerName) {
+    auto it = prog_.scope.funcs.find(lowerName);
+    if (it == prog_.scope.funcs.end()) raise(5);
+    return Value::object(new FunctionRef(it->second));
+}
+
 const Function* Interp::runtimeFunction(const Expr* e) const {
     if (!prog_.scope.runtimeDefinitions) return nullptr;
     auto it = prog_.scope.funcs.find(e->name);

@@ -147,6 +147,12 @@ public:
     Value invokeClassValues(ClassInstance* self, int member, Invoke kind, Value* args, int argc, const Value* letValue);
     void runTerminate(ClassInstance* self);
 
+    // GetRef: an object whose default member calls the script's procedure of that name.
+    Value functionRef(const std::string& lowerName);
+    Value callFunction(const Function* f, Value* args, int argc) {
+        return callProc(f, nullptr, nullptr, args, argc, nullptr);
+    }
+
     // Eval, Execute and ExecuteGlobal: code compiled and run in the current scope.
     Value evalText(const std::string& code);
     void executeText(const std::string& code, bool global);

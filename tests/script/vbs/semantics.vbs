@@ -73,3 +73,15 @@ y = Array(Array(3))
 Function SetFirst(arr) : arr(0) = 9 : End Function
 SetFirst y(0)
 WScript.Echo y(0)(0)                                             ' expect: 9
+'=== GetRef calls a procedure through an object
+Function Twice(x) : Twice = x * 2 : End Function
+Sub Hello(n) : WScript.Echo "hello " & n : End Sub
+Set f = GetRef("Twice")
+WScript.Echo f(21)                                               ' expect: 42
+Set g = GetRef("hello")
+g 5                                                              ' expect: hello 5
+'=== the locale is US English, fixed
+WScript.Echo GetLocale(), SetLocale(1031), GetLocale(), 1.5      ' expect: 1033 1033 1033 1.5
+'=== DatePart week numbers with a first week
+WScript.Echo DatePart("ww", #1/1/2010#, vbMonday, vbFirstFourDays), DatePart("ww", #1/4/2010#, vbMonday, vbFirstFourDays)   ' expect: 53 1
+WScript.Echo DatePart("ww", #1/1/2010#, vbSunday, vbFirstFullWeek), DatePart("ww", #1/1/2010#), DatePart("ww", #12/31/2007#, vbMonday, vbFirstFourDays)   ' expect: 52 1 53

@@ -2,6 +2,7 @@
 #include "ascii.h"
 
 #include "interp.h"
+#include "stdobjects.h"
 #include "text16.h"
 
 #include <algorithm>
@@ -618,6 +619,8 @@ Value Interp::createObject(const std::string& progId) {
     std::string id = progId;
     for (auto& c : id) c = ascii::lower(c);
     if (id == "scripting.filesystemobject") return Value::object(makeFileSystemObject(*this));
+    if (id == "scripting.dictionary") return Value::object(makeDictionary());
+    if (id == "vbscript.regexp") return Value::object(makeRegExp());
     raise(429, progId);
 }
 

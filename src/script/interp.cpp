@@ -1,6 +1,7 @@
 #include "interp.h"
 
 #include "hostobjects.h"
+#include "stdobjects.h"
 #include "parser.h"
 
 #include <algorithm>
@@ -562,7 +563,7 @@ void Interp::assign(const Expr* t, Value v, bool isSet, const Expr* valueExpr) {
             std::vector<Value> args;
             evalArgs(t, args);
             Value keep = *base;
-            o->invoke(*this, id, Invoke::Let, args.data(), static_cast<int>(args.size()), &v);
+            o->invoke(*this, id, isSet ? Invoke::Set : Invoke::Let, args.data(), static_cast<int>(args.size()), &v);
             return;
         }
     }
@@ -935,6 +936,8 @@ void Interp::runTerminate(ClassInstance* self) {
 
 Value Interp::newInstance(const Expr* e) {
     curNode_ = e;
+    // New RegExp is the built-in object, even when the script defines a class of that name.
+    if (e->name == "regexp") return Value::object(makeRegExp());
     const ClassDef* cls = e->cls;
     if (!cls) {
         auto it = prog_.scope.classes.find(e->name);  // defined during the run

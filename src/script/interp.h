@@ -129,6 +129,16 @@ public:
     uint32_t& rndSeed() { return rndSeed_; }
     double& rndLast() { return rndLast_; }
     void tick() { if (++ticks_ >= nextCheck_) checkLimits(); }
+    // Whether the run is out of time or cancelled, without ending it (for code that must
+    // unwind through C frames first).
+    bool limitsReached() {
+        try {
+            checkLimits();
+            return false;
+        } catch (const AbortSignal&) {
+            return true;
+        }
+    }
     void poll() { checkLimits(); }
     void checkStack() const {
         auto* here = static_cast<const char*>(__builtin_frame_address(0));

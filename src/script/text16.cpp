@@ -57,6 +57,17 @@ bool isAscii(std::string_view s) {
     return acc < 0x80;
 }
 
+bool isUtf8(std::string_view s) {
+    if (isAscii(s)) return true;
+    for (size_t i = 0; i < s.size();) {
+        uint32_t cp;
+        size_t n = sequence(s, i, cp);
+        if (n == 0 || (cp >= 0xD800 && cp < 0xE000)) return false;
+        i += n;
+    }
+    return true;
+}
+
 char16_t fromAnsi(unsigned char b) {
     return b >= 0x80 && b < 0xA0 ? kAnsi80[b - 0x80] : static_cast<char16_t>(b);
 }

@@ -11,6 +11,8 @@
 namespace qvs::text16 {
 
 bool isAscii(std::string_view s);
+// Strict UTF-8 (no lone surrogates), as libraries that take UTF-8 expect it.
+bool isUtf8(std::string_view s);
 // Decodes stored text into units; bytes that are not UTF-8 read as the Windows-1252 letter.
 std::u16string decode(std::string_view s);
 std::string encode(std::u16string_view u);

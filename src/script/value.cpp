@@ -128,8 +128,10 @@ std::string errorText(int n) {
     case 505: return "Invalid or unqualified reference";
     case 506: return "Class not defined";
     case 507: return "An exception occurred";
+    case 457: return "This key is already associated with an element of this collection";
     case 5016: return "Regular Expression object expected";
     case 5017: return "Syntax error in regular expression";
+    case 32811: return "Element not found";
     default: return "Unknown runtime error";
     }
 }

@@ -2,6 +2,7 @@
 #include "ascii.h"
 
 #include "datetime.h"
+#include "text16.h"
 #include "object.h"
 
 #include <cctype>
@@ -16,7 +17,7 @@ namespace qvs {
 // ---------------------------------------------------------------------------------------
 // Storage
 
-thread_local RunBudget* tRunBudget = nullptr;
+thread_local constinit RunBudget* tRunBudget = nullptr;
 
 void chargeSlow(size_t bytes) {
     RunBudget* b = tRunBudget;
@@ -679,6 +680,17 @@ Value opImp(const Value& a, const Value& b) {
 // Comparison
 
 int compareText(std::string_view a, std::string_view b, bool textCompare) {
+    if (textCompare && !(text16::isAscii(a) && text16::isAscii(b))) {
+        // Case-blind for letters past ASCII too (é and É).
+        std::u16string x = text16::decode(a), y = text16::decode(b);
+        size_t m = std::min(x.size(), y.size());
+        for (size_t i = 0; i < m; ++i) {
+            char16_t p = text16::lower(x[i]), q = text16::lower(y[i]);
+            if (p != q) return p < q ? -1 : 1;
+        }
+        if (x.size() == y.size()) return 0;
+        return x.size() < y.size() ? -1 : 1;
+    }
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);

@@ -59,7 +59,7 @@ struct RunBudget {
     void (*poll)(void*) = nullptr;  // may throw to end the run
     void* pollContext = nullptr;
 };
-extern thread_local RunBudget* tRunBudget;
+extern thread_local constinit RunBudget* tRunBudget;
 void chargeSlow(size_t bytes);
 inline void charge(size_t bytes) { if (tRunBudget) chargeSlow(bytes); }
 inline void credit(size_t bytes) {

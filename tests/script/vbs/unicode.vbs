@@ -20,3 +20,5 @@ Set f = fso.CreateTextFile("u16.txt", True, True) : f.Write "€2" : f.Close
 Set f = fso.OpenTextFile("u16.txt", 8) : f.Write "ä" : f.Close
 WScript.Echo fso.OpenTextFile("u8.txt").ReadAll, fso.OpenTextFile("u16.txt").ReadAll              ' expect: €1 €2ä
 WScript.Echo fso.OpenTextFile("u16.txt").Read(2)                                                 ' expect: €2
+'=== text comparison is case-blind past ASCII
+WScript.Echo StrComp("été", "ÉTÉ", vbTextCompare), StrComp("été", "ÉTÉ", vbBinaryCompare), InStr(1, "xÉy", "é", vbTextCompare)   ' expect: 0 1 2

@@ -407,6 +407,9 @@ public:
                 std::string nt = keyText(nk);
                 if (index_.count(nt)) raise(457);
                 size_t i = it->second;
+                charge(nt.size());
+                charged_ += nt.size();
+                release(it->first.size());
                 index_.erase(it);
                 entries_[i].first = std::move(nk);
                 index_[nt] = i;
@@ -446,13 +449,19 @@ public:
             auto it = index_.find(keyText(keyArg(in, args[0])));
             if (it == index_.end()) raise(32811);
             size_t i = it->second;
+            release(kEntryCost + it->first.size());
             index_.erase(it);
             entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
             for (auto& [k, v] : index_)
                 if (v > i) --v;
             return {};
         }
-        case 6: needArgs(argc, 0, 0); entries_.clear(); index_.clear(); return {};
+        case 6:
+            needArgs(argc, 0, 0);
+            entries_.clear();
+            index_.clear();
+            release(charged_);
+            return {};
         case 7: needArgs(argc, 0, 0); return Value::lng(static_cast<int32_t>(entries_.size()));
         case 8: needArgs(argc, 0, 0); return Value::lng(textCompare_ ? 1 : 0);
         case 9: raise(450);  // Key can only be assigned
@@ -492,13 +501,21 @@ private:
         default: return "n" + conv::formatDouble(conv::toDouble(k), 17);
         }
     }
+    // An entry and its index node, roughly, plus the key's text: the run's memory budget
+    // sees the dictionary grow and shrink.
+    static constexpr size_t kEntryCost = 96;
     void add(Interp& in, Value k, Value v) {
         in.checkElements(entries_.size() + 1);
-        // Entry and index node, roughly: the run's memory budget sees the dictionary grow.
-        charge(96);
-        charged_ += 96;
-        index_[keyText(k)] = entries_.size();
+        std::string t = keyText(k);
+        charge(kEntryCost + t.size());
+        charged_ += kEntryCost + t.size();
+        index_[std::move(t)] = entries_.size();
         entries_.emplace_back(std::move(k), std::move(v));
+    }
+    void release(size_t n) {
+        n = std::min(n, charged_);
+        credit(n);
+        charged_ -= n;
     }
 
     std::vector<std::pair<Value, Value>> entries_;  // in the order they were added

@@ -619,7 +619,7 @@ Value Interp::createObject(const std::string& progId) {
     std::string id = progId;
     for (auto& c : id) c = ascii::lower(c);
     if (id == "scripting.filesystemobject") return Value::object(makeFileSystemObject(*this));
-    if (id == "scripting.dictionary") return Value::object(makeDictionary());
+    if (id == "scripting.dictionary") return Value::object(makeDictionary(*this));
     if (id == "vbscript.regexp") return Value::object(makeRegExp());
     raise(429, progId);
 }

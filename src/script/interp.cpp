@@ -65,6 +65,7 @@ Interp::~Interp() {
     globals_.clear();
     xglobals_.reset();
     for (ClassInstance* o : instances_) o->detach();
+    for (Object* o : containers_) o->detach();
 }
 
 void Interp::finish() {
@@ -92,6 +93,9 @@ void Interp::finish() {
         std::vector<Value> fields = std::move(o->fields());
         o->fields().clear();
     }
+    keep.clear();
+    for (Object* o : containers_) keep.push_back(Value::object(o));
+    for (auto& v : keep) v.obj()->breakCycles();
     keep.clear();
     frame_ = nullptr;
 }

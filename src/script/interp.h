@@ -33,7 +33,7 @@ public:
 
     const ClassDef* cls() const { return cls_; }
     std::vector<Value>& fields() { return fields_; }
-    void detach() { in_ = nullptr; }
+    void detach() override { in_ = nullptr; }
     size_t registryIndex = 0;  // position in the interpreter's list of live objects
 
 private:
@@ -153,6 +153,12 @@ public:
         instances_.push_back(o);
     }
     void unregisterInstance(ClassInstance* o);
+    // Host objects that hold values, emptied at the end of the run like class objects.
+    void registerContainer(Object* o) { containers_.push_back(o); }
+    void unregisterContainer(Object* o) {
+        for (auto& c : containers_)
+            if (c == o) { c = containers_.back(); containers_.pop_back(); return; }
+    }
     bool finishing() const { return finishing_; }
     Value invokeClassValues(ClassInstance* self, int member, Invoke kind, Value* args, int argc, const Value* letValue);
     void runTerminate(ClassInstance* self);
@@ -234,6 +240,7 @@ private:
     const Expr* curNode_ = nullptr;
     ErrState err_;
     std::vector<ClassInstance*> instances_;
+    std::vector<Object*> containers_;
     bool finishing_ = false;
     uint32_t rndSeed_ = 0x50000;
     double rndLast_ = 327680.0 / 16777216.0;  // Rnd(0) before any Rnd: the first seed's value

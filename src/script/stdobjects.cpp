@@ -371,7 +371,17 @@ private:
 
 class DictionaryObject : public Object {
 public:
-    ~DictionaryObject() override { credit(charged_); }
+    explicit DictionaryObject(Interp& in) : in_(&in) { in.registerContainer(this); }
+    ~DictionaryObject() override {
+        if (in_) in_->unregisterContainer(this);
+        credit(charged_);
+    }
+    void breakCycles() override {
+        auto entries = std::move(entries_);
+        entries_.clear();
+        index_.clear();
+    }
+    void detach() override { in_ = nullptr; }
     std::string_view className() const override { return "Dictionary"; }
     int memberId(std::string_view n) const override {
         static const char* const names[] = {"item", "add", "exists", "keys", "items", "remove",
@@ -522,11 +532,12 @@ private:
     std::unordered_map<std::string, size_t> index_;
     bool textCompare_ = false;
     size_t charged_ = 0;
+    Interp* in_;
 };
 
 }  // namespace
 
 Object* makeRegExp() { return new RegExpObject; }
-Object* makeDictionary() { return new DictionaryObject; }
+Object* makeDictionary(Interp& in) { return new DictionaryObject(in); }
 
 }  // namespace qvs

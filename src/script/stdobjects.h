@@ -6,6 +6,7 @@
 namespace qvs {
 
 Object* makeRegExp();
-Object* makeDictionary();
+class Interp;
+Object* makeDictionary(Interp& in);
 
 }  // namespace qvs

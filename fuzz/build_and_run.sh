@@ -12,6 +12,7 @@ mkdir -p "$out/corpus" "$out/artifacts"
 clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root/src/script" "$root"/src/script/*.cpp "$here/script_fuzzer.cpp" \
+  $(pkg-config --cflags --libs libpcre2-8) \
   -o "$out/script_fuzzer"
 
 # Seeds: every test case of the .vbs files (cases are separated by "'===" lines).

@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     opt.maxCallDepth = 300;
     opt.maxStringLength = 1 << 20;
     opt.maxArrayElements = 1 << 16;
+    opt.maxMemoryBytes = size_t(64) << 20;
     opt.echo = [](const std::string&) {};
     std::string src(reinterpret_cast<const char*>(data), size);
     qvs::runSource(src, "fuzz.vbs", opt);

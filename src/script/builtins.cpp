@@ -1,6 +1,7 @@
 // Built-in functions and constants of the language, with its argument rules and errors.
 #include "ascii.h"
 #include "datetime.h"
+#include "text16.h"
 #include "interp.h"
 
 #include <algorithm>
@@ -160,9 +161,10 @@ Value fRandomize(Interp& in, A a, int n) {
 
 Value fRound(Interp&, A a, int n) {
     if (a[0].isNull()) return a[0];
-    Value v = numArg(a[0]);
     int32_t places = has(a, n, 1) ? conv::toLong(a[1]) : 0;
     if (places < 0) raise(5);
+    if (a[0].type() == VT::Boolean) return a[0];  // Round(True) stays Boolean
+    Value v = numArg(a[0]);
     switch (v.type()) {
     case VT::Integer: case VT::Long: case VT::Byte: return v;
     case VT::Currency: {
@@ -201,6 +203,7 @@ Value fRound(Interp&, A a, int n) {
 
 Value fCBool(Interp&, A a, int) { return Value::boolean(conv::toBool(a[0])); }
 Value fCByte(Interp&, A a, int) {
+    if (a[0].type() == VT::Boolean) return Value::byte(a[0].b() ? 255 : 0);
     int32_t n = conv::toLong(a[0]);
     if (n < 0 || n > 255) raise(6);
     return Value::byte(n);
@@ -234,7 +237,18 @@ Value fOct(Interp&, A a, int) { return radix(a[0], false); }
 // ----- type inspection
 
 Value fIsArray(Interp&, A a, int) { return Value::boolean(a[0].isArray()); }
-Value fIsDate(Interp&, A a, int) {
+// An object reads as its default property; Nothing or an object without one is no date
+// and no number, without an error.
+bool defaultOf(Interp& in, const Value& v, Value& out) {
+    if (!v.isObject()) { out = v; return true; }
+    if (!v.obj() || v.obj()->memberId("") < 0) return false;
+    out = in.deref(v);
+    return true;
+}
+Value fIsDate(Interp& in, A a0, int) {
+    Value v;
+    if (!defaultOf(in, a0[0], v)) return Value::boolean(false);
+    A a = &v;
     if (a[0].type() == VT::Date) return Value::boolean(true);
     if (!a[0].isString()) return Value::boolean(false);
     double d;
@@ -242,7 +256,10 @@ Value fIsDate(Interp&, A a, int) {
 }
 Value fIsEmpty(Interp&, A a, int) { return Value::boolean(a[0].isEmpty()); }
 Value fIsNull(Interp&, A a, int) { return Value::boolean(a[0].isNull()); }
-Value fIsNumeric(Interp&, A a, int) {
+Value fIsNumeric(Interp& in, A a0, int) {
+    Value v;
+    if (!defaultOf(in, a0[0], v)) return Value::boolean(false);
+    A a = &v;
     switch (a[0].type()) {
     case VT::Integer: case VT::Long: case VT::Single: case VT::Double: case VT::Currency:
     case VT::Byte: case VT::Boolean: case VT::Empty:
@@ -260,32 +277,98 @@ Value fVarType(Interp&, A a, int) { return Value::integer(varType(a[0])); }
 Value fAsc(Interp&, A a, int) {
     std::string s = text(a[0]);
     if (s.empty()) raise(5);
-    return Value::integer(static_cast<unsigned char>(s[0]));
+    if (static_cast<unsigned char>(s[0]) < 0x80) return Value::integer(static_cast<unsigned char>(s[0]));
+    char16_t u = text16::decode(s)[0];
+    int b = text16::toAnsi(u);
+    return Value::integer(b >= 0 ? b : '?');  // the code page has no such letter
 }
-std::string utf8(uint32_t cp) {
-    std::string out;
-    if (cp < 0x80) out += static_cast<char>(cp);
-    else if (cp < 0x800) { out += static_cast<char>(0xC0 | (cp >> 6)); out += static_cast<char>(0x80 | (cp & 0x3F)); }
-    else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+Value fAscW(Interp&, A a, int) {
+    std::string s = text(a[0]);
+    if (s.empty()) raise(5);
+    char16_t u = static_cast<unsigned char>(s[0]) < 0x80 ? static_cast<char16_t>(s[0]) : text16::decode(s)[0];
+    return Value::integer(static_cast<int16_t>(u));
+}
+// The byte functions see a text as its UTF-16 bytes, low byte first. A lone byte (an odd
+// count) is kept as a letter of that code, as the stored text has no half letters.
+std::u16string units(const std::string& s) {
+    if (text16::isAscii(s)) return std::u16string(s.begin(), s.end());
+    return text16::decode(s);
+}
+std::string bytesOf(const std::u16string& u) {
+    std::string b;
+    b.reserve(u.size() * 2);
+    for (char16_t c : u) { b += static_cast<char>(c & 0xFF); b += static_cast<char>(c >> 8); }
+    return b;
+}
+Value textOfBytes(std::string_view b) {
+    std::u16string u;
+    for (size_t i = 0; i + 1 < b.size(); i += 2)
+        u += static_cast<char16_t>(static_cast<unsigned char>(b[i]) | (static_cast<unsigned char>(b[i + 1]) << 8));
+    if (b.size() % 2) u += static_cast<char16_t>(static_cast<unsigned char>(b.back()));
+    return Value::str(text16::encode(u));
+}
+Value fAscB(Interp&, A a, int) {
+    std::string s = text(a[0]);
+    if (s.empty()) raise(5);
+    return Value::integer(units(s)[0] & 0xFF);
+}
+Value fLenB(Interp&, A a, int) {
+    if (a[0].isNull()) return a[0];
+    return Value::lng(static_cast<int32_t>(text16::unitCount(text(a[0])) * 2));
+}
+Value fLeftB(Interp&, A a, int) {
+    int32_t len = nonNegLong(a[1]);
+    if (a[0].isNull()) return a[0];
+    std::string b = bytesOf(units(text(a[0])));
+    return textOfBytes(std::string_view(b).substr(0, std::min<size_t>(len, b.size())));
+}
+Value fRightB(Interp&, A a, int) {
+    int32_t len = nonNegLong(a[1]);
+    if (a[0].isNull()) return a[0];
+    std::string b = bytesOf(units(text(a[0])));
+    size_t l = std::min<size_t>(len, b.size());
+    return textOfBytes(std::string_view(b).substr(b.size() - l));
+}
+Value fMidB(Interp&, A a, int n) {
+    if (a[1].isNull() || (has(a, n, 2) && a[2].isNull())) raise(94);
+    int32_t start = conv::toLong(a[1]);
+    if (start < 1) raise(5);
+    int32_t len = has(a, n, 2) ? nonNegLong(a[2]) : -1;
+    if (a[0].isNull()) return a[0];
+    std::string b = bytesOf(units(text(a[0])));
+    if (static_cast<size_t>(start) > b.size()) return Value::str("");
+    return textOfBytes(len < 0 ? std::string_view(b).substr(start - 1) : std::string_view(b).substr(start - 1, len));
+}
+Value fInStrB(Interp&, A a, int n) {
+    int32_t start = 1;
+    int i = 0;
+    if (n >= 3) {
+        if (a[0].isNull()) raise(94);
+        start = conv::toLong(a[0]);
+        if (start < 1) raise(5);
+        i = 1;
     }
-    return out;
-}
-Value fChr(Interp&, A a, int) {
+    if (a[i].isNull() || a[i + 1].isNull()) return Value::null();
+    std::string h = bytesOf(units(text(a[i]))), nd = bytesOf(units(text(a[i + 1])));
+    if (static_cast<size_t>(start) > h.size()) return Value::lng(0);
+    if (nd.empty()) return Value::lng(start);
+    size_t p = h.find(nd, static_cast<size_t>(start - 1));
+    return Value::lng(p == std::string::npos ? 0 : static_cast<int32_t>(p + 1));
+}Value fChr(Interp&, A a, int) {
     int32_t n = conv::toLong(a[0]);
     if (n < 0 || n > 255) raise(5);
-    return Value::str(std::string(1, static_cast<char>(n)));
+    return Value::str(text16::fromUnit(text16::fromAnsi(static_cast<unsigned char>(n))));
 }
-Value fChrW(Interp&, A a, int) {
+Value fChrB(Interp&, A a, int) {
+    int32_t n = conv::toLong(a[0]);
+    if (n < 0 || n > 255) raise(5);
+    return Value::str(text16::fromUnit(static_cast<char16_t>(n)));
+}Value fChrW(Interp&, A a, int) {
     int32_t n = conv::toLong(a[0]);
     if (n < -32768 || n > 65535) raise(5);
     if (n < 0) n += 65536;
-    if (n < 256) return Value::str(std::string(1, static_cast<char>(n)));
-    return Value::str(utf8(static_cast<uint32_t>(n)));
+    return Value::str(text16::fromUnit(static_cast<char16_t>(n)));
 }
-
 Value fInStr(Interp& in, A a, int n) {
     int32_t start = 1;
     int i = 0;
@@ -298,67 +381,100 @@ Value fInStr(Interp& in, A a, int n) {
     bool tc = compareMode(a, n, 3);
     if (a[i].isNull() || a[i + 1].isNull()) return Value::null();
     std::string s1 = text(a[i]), s2 = text(a[i + 1]);
-    if (static_cast<size_t>(start) > s1.size()) return Value::lng(s2.empty() && static_cast<size_t>(start) == s1.size() + 1 ? 0 : 0);
+    bool ascii = text16::isAscii(s1);
+    size_t len1 = ascii ? s1.size() : text16::unitCount(s1);
+    if (static_cast<size_t>(start) > len1) return Value::lng(0);
     if (s2.empty()) return Value::lng(start);
-    size_t p = findText(in, s1, s2, static_cast<size_t>(start - 1), tc);
-    return Value::lng(p == std::string::npos ? 0 : static_cast<int32_t>(p + 1));
+    // UTF-8 matches only on letter boundaries, so the byte search serves for all texts.
+    size_t from = ascii ? static_cast<size_t>(start - 1) : text16::encode(text16::decode(s1).substr(0, start - 1)).size();
+    size_t p = findText(in, s1, s2, from, tc);
+    if (p == std::string::npos) return Value::lng(0);
+    return Value::lng(static_cast<int32_t>((ascii ? p : text16::unitsBefore(s1, p)) + 1));
 }
-
 Value fInStrRev(Interp& in, A a, int n) {
-    if (a[0].isNull() || a[1].isNull()) return Value::null();
-    std::string s1 = text(a[0]), s2 = text(a[1]);
+    for (int i = 0; i < n; ++i)
+        if (a[i].isNull()) raise(94);
+    std::string t1 = text(a[0]), t2 = text(a[1]);
     int32_t start = has(a, n, 2) ? conv::toLong(a[2]) : -1;
     if (start == 0 || start < -1) raise(5);
     bool tc = compareMode(a, n, 3);
-    if (start == -1) start = static_cast<int32_t>(s1.size());
-    if (static_cast<size_t>(start) > s1.size()) return Value::lng(0);
-    if (s2.empty()) return Value::lng(start);
-    if (s2.size() > static_cast<size_t>(start)) return Value::lng(0);
+    bool ascii = text16::isAscii(t1) && text16::isAscii(t2);
+    // Non-ASCII texts are searched as units, one unit per byte pair.
+    std::u16string u1, u2;
+    if (!ascii) { u1 = text16::decode(t1); u2 = text16::decode(t2); }
+    size_t len1 = ascii ? t1.size() : u1.size(), len2 = ascii ? t2.size() : u2.size();
+    if (start == -1) start = static_cast<int32_t>(len1);
+    if (static_cast<size_t>(start) > len1) return Value::lng(0);
+    if (len2 == 0) return Value::lng(start);
+    if (len2 > static_cast<size_t>(start)) return Value::lng(0);
     unsigned counter = 0;
-    for (size_t pos = static_cast<size_t>(start) - s2.size() + 1; pos-- > 0;) {
+    for (size_t pos = static_cast<size_t>(start) - len2 + 1; pos-- > 0;) {
         if ((++counter & 0xFFFF) == 0) in.poll();
-        if (compareText(std::string_view(s1).substr(pos, s2.size()), s2, tc) == 0)
-            return Value::lng(static_cast<int32_t>(pos + 1));
+        bool same;
+        if (ascii) {
+            same = compareText(std::string_view(t1).substr(pos, len2), t2, tc) == 0;
+        } else {
+            same = true;
+            for (size_t k = 0; k < len2 && same; ++k) {
+                char16_t x = u1[pos + k], y = u2[k];
+                same = tc ? text16::lower(x) == text16::lower(y) : x == y;
+            }
+        }
+        if (same) return Value::lng(static_cast<int32_t>(pos + 1));
     }
     return Value::lng(0);
 }
-
 Value fLCase(Interp&, A a, int) {
     if (a[0].isNull()) return a[0];
-    return Value::str(lower(text(a[0])));
-}
-Value fUCase(Interp&, A a, int) {
+    std::string s = text(a[0]);
+    if (text16::isAscii(s)) return Value::str(lower(std::move(s)));
+    std::u16string u = text16::decode(s);
+    for (auto& c : u) c = text16::lower(c);
+    return Value::str(text16::encode(u));
+}Value fUCase(Interp&, A a, int) {
     if (a[0].isNull()) return a[0];
-    return Value::str(upper(text(a[0])));
-}
-Value fLeft(Interp&, A a, int) {
+    std::string s = text(a[0]);
+    if (text16::isAscii(s)) return Value::str(upper(std::move(s)));
+    std::u16string u = text16::decode(s);
+    for (auto& c : u) c = text16::upper(c);
+    return Value::str(text16::encode(u));
+}Value fLeft(Interp&, A a, int) {
     int32_t len = nonNegLong(a[1]);
     if (a[0].isNull()) return a[0];
     std::string s = text(a[0]);
-    return Value::str(s.substr(0, std::min<size_t>(len, s.size())));
-}
-Value fRight(Interp&, A a, int) {
+    if (text16::isAscii(s)) return Value::str(s.substr(0, std::min<size_t>(len, s.size())));
+    std::u16string u = text16::decode(s);
+    return Value::str(text16::encode(std::u16string_view(u).substr(0, std::min<size_t>(len, u.size()))));
+}Value fRight(Interp&, A a, int) {
     int32_t len = nonNegLong(a[1]);
     if (a[0].isNull()) return a[0];
     std::string s = text(a[0]);
-    size_t l = std::min<size_t>(len, s.size());
-    return Value::str(s.substr(s.size() - l));
-}
-Value fMid(Interp&, A a, int n) {
-    if (a[1].isNull()) raise(94);
+    if (text16::isAscii(s)) {
+        size_t l = std::min<size_t>(len, s.size());
+        return Value::str(s.substr(s.size() - l));
+    }
+    std::u16string u = text16::decode(s);
+    size_t l = std::min<size_t>(len, u.size());
+    return Value::str(text16::encode(std::u16string_view(u).substr(u.size() - l)));
+}Value fMid(Interp&, A a, int n) {
+    if (a[1].isNull() || (has(a, n, 2) && a[2].isNull())) raise(94);
     int32_t start = conv::toLong(a[1]);
     if (start < 1) raise(5);
     int32_t len = has(a, n, 2) ? nonNegLong(a[2]) : -1;
     if (a[0].isNull()) return a[0];
     std::string s = text(a[0]);
-    if (static_cast<size_t>(start) > s.size()) return Value::str("");
-    return Value::str(len < 0 ? s.substr(start - 1) : s.substr(start - 1, static_cast<size_t>(len)));
-}
-Value fLen(Interp&, A a, int) {
+    if (text16::isAscii(s)) {
+        if (static_cast<size_t>(start) > s.size()) return Value::str("");
+        return Value::str(len < 0 ? s.substr(start - 1) : s.substr(start - 1, static_cast<size_t>(len)));
+    }
+    std::u16string u = text16::decode(s);
+    if (static_cast<size_t>(start) > u.size()) return Value::str("");
+    std::u16string_view v(u);
+    return Value::str(text16::encode(len < 0 ? v.substr(start - 1) : v.substr(start - 1, static_cast<size_t>(len))));
+}Value fLen(Interp&, A a, int) {
     if (a[0].isNull()) return a[0];
-    return Value::lng(static_cast<int32_t>(text(a[0]).size()));
-}
-std::string trimLeft(const std::string& s) {
+    return Value::lng(static_cast<int32_t>(text16::unitCount(text(a[0]))));
+}std::string trimLeft(const std::string& s) {
     size_t i = s.find_first_not_of(' ');
     return i == std::string::npos ? std::string() : s.substr(i);
 }
@@ -377,31 +493,39 @@ Value fSpace(Interp& in, A a, int) {
 Value fString(Interp& in, A a, int) {
     int32_t n = nonNegLong(a[0]);
     if (a[1].isNull()) return a[1];
-    char c;
+    std::string unit;
     if (a[1].isString()) {
-        if (a[1].s().empty()) raise(5);
-        c = a[1].s()[0];
+        const std::string& t = a[1].s();
+        if (t.empty()) raise(5);
+        unit = static_cast<unsigned char>(t[0]) < 0x80 ? t.substr(0, 1) : text16::fromUnit(text16::decode(t)[0]);
     } else {
         int32_t code = conv::toLong(a[1]);
-        c = static_cast<char>(((code % 256) + 256) % 256);
+        unit = text16::fromUnit(text16::fromAnsi(static_cast<unsigned char>(((code % 256) + 256) % 256)));
     }
-    in.checkLength(static_cast<size_t>(n));
-    return Value::str(std::string(static_cast<size_t>(n), c));
-}
-Value fStrReverse(Interp&, A a, int) {
+    in.checkLength(static_cast<size_t>(n) * unit.size());
+    if (unit.size() == 1) return Value::str(std::string(static_cast<size_t>(n), unit[0]));
+    std::string out;
+    out.reserve(static_cast<size_t>(n) * unit.size());
+    for (int32_t i = 0; i < n; ++i) out += unit;
+    return Value::str(std::move(out));
+}Value fStrReverse(Interp&, A a, int) {
     std::string s = text(a[0]);
-    std::reverse(s.begin(), s.end());
-    return Value::str(std::move(s));
-}
-Value fStrComp(Interp&, A a, int n) {
+    if (text16::isAscii(s)) {
+        std::reverse(s.begin(), s.end());
+        return Value::str(std::move(s));
+    }
+    std::u16string u = text16::decode(s);
+    std::reverse(u.begin(), u.end());
+    return Value::str(text16::encode(u));
+}Value fStrComp(Interp&, A a, int n) {
     bool tc = compareMode(a, n, 2);
     if (a[0].isNull() || a[1].isNull()) return Value::null();
     return Value::integer(compareText(text(a[0]), text(a[1]), tc));
 }
 
 Value fReplace(Interp& in, A a, int n) {
-    if (a[0].isNull()) raise(94);
-    if (a[1].isNull() || a[2].isNull()) return Value::null();
+    for (int i = 0; i < n; ++i)
+        if (a[i].isNull()) raise(94);
     std::string s = text(a[0]), find = text(a[1]), repl = text(a[2]);
     int32_t start = has(a, n, 3) ? conv::toLong(a[3]) : 1;
     int32_t count = has(a, n, 4) ? conv::toLong(a[4]) : -1;
@@ -440,7 +564,10 @@ Value fSplit(Interp& in, A a, int n) {
     if (a[0].isNull()) raise(94);
     std::string s = text(a[0]);
     std::string delim = has(a, n, 1) ? text(a[1]) : " ";
+    for (int i = 1; i < n; ++i)
+        if (a[i].isNull()) raise(94);
     int32_t limit = has(a, n, 2) ? conv::toLong(a[2]) : -1;
+    if (has(a, n, 3) && conv::toLong(a[3]) == 2) raise(5);  // no database to compare with
     bool tc = compareMode(a, n, 3);
     if (limit < -1) raise(5);
     std::vector<Value> parts;
@@ -462,21 +589,25 @@ Value fSplit(Interp& in, A a, int n) {
     return makeArray(std::move(parts));
 }
 
-const ArrayObj* oneDim(const Value& v) {
+const ArrayObj* oneDim(const Value& v, int multiDimError = 5) {
+    if (v.isNull()) raise(94);
+    if (v.isObject()) raise(v.obj() ? 438 : 91);
     if (!v.isArray()) raise(13);
     const ArrayObj* arr = v.arr();
-    if (arr->dims.size() != 1) raise(5);
+    if (arr->dims.size() != 1) raise(multiDimError);
     return arr;
 }
 
 Value fJoin(Interp& in, A a, int n) {
-    const ArrayObj* arr = oneDim(a[0]);
+    const ArrayObj* arr = oneDim(a[0], 13);
+    if (has(a, n, 1) && a[1].isNull()) raise(94);
     std::string delim = has(a, n, 1) ? text(a[1]) : " ";
     std::string out;
     for (size_t i = 0; i < arr->data.size(); ++i) {
         if (i) out += delim;
         const Value& e = arr->data[i];
-        if (!e.isNull()) out += text(e.isObject() ? in.deref(e) : e);
+        if (e.isNull() || e.isArray()) raise(13);
+        out += text(e.isObject() ? in.deref(e) : e);
         in.checkLength(out.size());
     }
     return Value::str(std::move(out));
@@ -552,8 +683,9 @@ int firstDayArg(A a, int n, int i) {
 }
 
 Value fWeekday(Interp&, A a, int n) {
-    if (a[0].isNull()) return a[0];
+    if (has(a, n, 1) && a[1].isNull()) raise(94);
     int first = firstDayArg(a, n, 1);
+    if (a[0].isNull()) return a[0];
     int wd = dt::weekday(dateArg(a[0]));
     return Value::integer((wd - first + 7) % 7 + 1);
 }
@@ -565,6 +697,7 @@ Value fWeekdayName(Interp&, A a, int n) {
     return Value::str(dt::weekdayName((wd - 1 + first - 1) % 7 + 1, abbrev));
 }
 Value fMonthName(Interp&, A a, int n) {
+    if (a[0].isNull() || (has(a, n, 1) && a[1].isNull())) raise(94);
     int32_t m = conv::toLong(a[0]);
     if (m < 1 || m > 12) raise(5);
     return Value::str(dt::monthName(m, has(a, n, 1) && conv::toBool(a[1])));
@@ -684,6 +817,22 @@ Value fDateDiff(Interp&, A a, int n) {
     return Value::lng(static_cast<int32_t>(r));
 }
 
+// Week number of a day in its year. Week 1 holds January 1 (vbFirstJan1), or is the first
+// with four days of the year (vbFirstFourDays), or the first full week (vbFirstFullWeek).
+// Days before week 1 belong to the last week of the year before; like the language, days at
+// the end of a year never count as week 1 of the next.
+int weekOfYear(int64_t day, int year, int firstDay, int firstWeek) {
+    int64_t jan1 = dt::daysFromCivil(year, 1, 1);
+    // Weekday of January 1, 1 = Sunday; days since epoch 1970-01-01 (a Thursday).
+    int jan1Weekday = static_cast<int>(((jan1 + 4) % 7 + 7) % 7) + 1;
+    int off = (jan1Weekday - firstDay + 7) % 7;  // days of its week before January 1
+    int64_t start = jan1 - off;                    // first day of the week holding January 1
+    if (firstWeek == 2 && 7 - off < 4) start += 7;
+    if (firstWeek == 3 && off != 0) start += 7;
+    if (day < start) return weekOfYear(day, year - 1, firstDay, firstWeek);
+    return static_cast<int>((day - start) / 7) + 1;
+}
+
 Value fDatePart(Interp&, A a, int n) {
     std::string iv = intervalArg(a[0]);
     if (a[1].isNull()) return a[1];
@@ -698,9 +847,9 @@ Value fDatePart(Interp&, A a, int n) {
     else if (iv == "d") r = p.day;
     else if (iv == "w") r = (dt::weekday(d) - first + 7) % 7 + 1;
     else if (iv == "ww") {
-        double jan1 = dt::serialFromDate(p.year, 1, 1);
-        int off = (dt::weekday(jan1) - first + 7) % 7;
-        r = static_cast<int>((absDays(d) - dt::daysFromCivil(p.year, 1, 1) + off) / 7) + 1;
+        int32_t firstWeek = has(a, n, 3) ? conv::toLong(a[3]) : 1;
+        if (firstWeek < 0 || firstWeek > 3) raise(5);
+        r = weekOfYear(absDays(d), p.year, first, firstWeek == 0 ? 1 : firstWeek);
     } else if (iv == "h") r = p.hour;
     else if (iv == "n") r = p.minute;
     else if (iv == "s") r = p.second;
@@ -757,6 +906,12 @@ int triState(A a, int n, int i, int def) {
     return v != 0 ? 1 : 0;
 }
 
+// Format functions: a Null value is a type mismatch, a Null option an invalid use of Null.
+void formatArgs(A a, int n) {
+    if (a[0].isNull()) raise(13);
+    for (int i = 1; i < n; ++i)
+        if (a[i].isNull()) raise(94);
+}
 std::string formatNumberText(double x, A a, int n, int digitsIdx) {
     int32_t digits = has(a, n, digitsIdx) ? conv::toLong(a[digitsIdx]) : -1;
     if (digits == -1) digits = 2;
@@ -785,15 +940,15 @@ std::string formatNumberText(double x, A a, int n, int digitsIdx) {
 }
 
 Value fFormatNumber(Interp&, A a, int n) {
-    if (a[0].isNull()) raise(94);
+    formatArgs(a, n);
     return Value::str(formatNumberText(conv::toDouble(a[0]), a, n, 1));
 }
 Value fFormatPercent(Interp&, A a, int n) {
-    if (a[0].isNull()) raise(94);
+    formatArgs(a, n);
     return Value::str(formatNumberText(conv::toDouble(a[0]) * 100, a, n, 1) + "%");
 }
 Value fFormatCurrency(Interp&, A a, int n) {
-    if (a[0].isNull()) raise(94);
+    formatArgs(a, n);
     double x = conv::toDouble(a[0]);
     bool parens = triState(a, n, 3, 1) != 0;
     Value args[5] = {Value::missing(), Value::missing(), Value::missing(), Value::missing(), Value::missing()};
@@ -805,7 +960,7 @@ Value fFormatCurrency(Interp&, A a, int n) {
     return Value::str("$" + body);
 }
 Value fFormatDateTime(Interp&, A a, int n) {
-    if (a[0].isNull()) raise(94);
+    formatArgs(a, n);
     double d = dateArg(a[0]);
     int32_t f = has(a, n, 1) ? conv::toLong(a[1]) : 0;
     switch (f) {
@@ -846,13 +1001,16 @@ Value fEscape(Interp& in, A a, int) {
     if (a[0].isNull()) return a[0];
     std::string s = text(a[0]), out;
     static const char* hex = "0123456789ABCDEF";
-    for (unsigned char c : s) {
-        if (ascii::isAlnum(c) || std::strchr("@*_+-./", c)) {
+    for (char16_t c : units(s)) {
+        if (c < 0x80 && (ascii::isAlnum(static_cast<unsigned char>(c)) || std::strchr("@*_+-./", static_cast<char>(c)))) {
             out += static_cast<char>(c);
-        } else {
+        } else if (c < 0x100) {
             out += '%';
             out += hex[c >> 4];
             out += hex[c & 15];
+        } else {
+            out += "%u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += hex[(c >> shift) & 15];
         }
     }
     in.checkLength(out.size());
@@ -860,51 +1018,59 @@ Value fEscape(Interp& in, A a, int) {
 }
 Value fUnescape(Interp&, A a, int) {
     if (a[0].isNull()) return a[0];
-    std::string s = text(a[0]), out;
-    auto hexval = [](char c) {
+    std::u16string s = units(text(a[0])), out;
+    auto hexval = [](char16_t c) {
         if (c >= '0' && c <= '9') return c - '0';
-        c = ascii::lower(c);
-        return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
     };
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hexval(s[i + 1]) >= 0 && hexval(s[i + 2]) >= 0) {
-            out += static_cast<char>(hexval(s[i + 1]) * 16 + hexval(s[i + 2]));
+        if (s[i] == '%' && i + 5 < s.size() && s[i + 1] == 'u' && hexval(s[i + 2]) >= 0 && hexval(s[i + 3]) >= 0 &&
+            hexval(s[i + 4]) >= 0 && hexval(s[i + 5]) >= 0) {
+            out += static_cast<char16_t>((hexval(s[i + 2]) << 12) | (hexval(s[i + 3]) << 8) | (hexval(s[i + 4]) << 4) | hexval(s[i + 5]));
+            i += 5;
+        } else if (s[i] == '%' && i + 2 < s.size() && hexval(s[i + 1]) >= 0 && hexval(s[i + 2]) >= 0) {
+            out += static_cast<char16_t>(hexval(s[i + 1]) * 16 + hexval(s[i + 2]));
             i += 2;
         } else {
             out += s[i];
         }
     }
-    return Value::str(std::move(out));
-}
-Value fEval(Interp& in, A a, int) { return in.evalText(text(a[0])); }
+    return Value::str(text16::encode(out));
+}Value fEval(Interp& in, A a, int) { return in.evalText(text(a[0])); }
+// The locale is fixed to US English (1033): numbers, dates and names are written that way.
+Value fGetLocale(Interp&, A, int) { return Value::lng(1033); }
+Value fSetLocale(Interp&, A, int) { return Value::lng(1033); }
+Value fGetRef(Interp& in, A a, int) { return in.functionRef(lower(text(a[0]))); }
 Value fExecute(Interp& in, A a, int) { in.executeText(text(a[0]), false); return {}; }
 Value fExecuteGlobal(Interp& in, A a, int) { in.executeText(text(a[0]), true); return {}; }
 
 const Builtin kBuiltins[] = {
-    {"abs", 1, 1, fAbs}, {"array", 0, -1, fArray}, {"asc", 1, 1, fAsc}, {"ascb", 1, 1, fAsc},
-    {"ascw", 1, 1, fAsc}, {"atn", 1, 1, fAtn}, {"cbool", 1, 1, fCBool}, {"cbyte", 1, 1, fCByte},
-    {"ccur", 1, 1, fCCur}, {"cdate", 1, 1, fCDate}, {"cdbl", 1, 1, fCDbl}, {"chr", 1, 1, fChr},
-    {"chrb", 1, 1, fChr}, {"chrw", 1, 1, fChrW}, {"cint", 1, 1, fCInt}, {"clng", 1, 1, fCLng},
-    {"cos", 1, 1, fCos}, {"createobject", 1, 2, fCreateObject}, {"csng", 1, 1, fCSng},
+    {"abs", 1, 1, fAbs}, {"array", 0, -1, fArray}, {"asc", 1, 1, fAsc}, {"ascb", 1, 1, fAscB},
+    {"ascw", 1, 1, fAscW}, {"atn", 1, 1, fAtn}, {"cbool", 1, 1, fCBool, false, Builtin::Conversion}, {"cbyte", 1, 1, fCByte, false, Builtin::Conversion},
+    {"ccur", 1, 1, fCCur, false, Builtin::Conversion}, {"cdate", 1, 1, fCDate, false, Builtin::Conversion}, {"cdbl", 1, 1, fCDbl, false, Builtin::Conversion}, {"chr", 1, 1, fChr},
+    {"chrb", 1, 1, fChrB}, {"chrw", 1, 1, fChrW}, {"cint", 1, 1, fCInt, false, Builtin::Conversion}, {"clng", 1, 1, fCLng, false, Builtin::Conversion},
+    {"cos", 1, 1, fCos}, {"createobject", 1, 2, fCreateObject}, {"csng", 1, 1, fCSng, false, Builtin::Conversion},
     {"cstr", 1, 1, fCStr}, {"date", 0, 0, fDate}, {"dateadd", 3, 3, fDateAdd},
     {"datediff", 3, 5, fDateDiff}, {"datepart", 2, 4, fDatePart}, {"dateserial", 3, 3, fDateSerial},
     {"datevalue", 1, 1, fDateValue}, {"day", 1, 1, datePart<2>}, {"escape", 1, 1, fEscape}, {"eval", 1, 1, fEval}, {"execute", 1, 1, fExecute}, {"executeglobal", 1, 1, fExecuteGlobal},
     {"exp", 1, 1, fExp},
     {"filter", 2, 4, fFilter}, {"fix", 1, 1, fFix}, {"formatcurrency", 1, 5, fFormatCurrency},
     {"formatdatetime", 1, 2, fFormatDateTime}, {"formatnumber", 1, 5, fFormatNumber},
-    {"formatpercent", 1, 5, fFormatPercent}, {"getobject", 0, 2, fGetObject}, {"hex", 1, 1, fHex},
+    {"formatpercent", 1, 5, fFormatPercent}, {"getlocale", 0, 0, fGetLocale}, {"getobject", 0, 2, fGetObject}, {"getref", 1, 1, fGetRef}, {"hex", 1, 1, fHex},
     {"hour", 1, 1, datePart<3>}, {"inputbox", 1, 7, fInputBox}, {"instr", 2, 4, fInStr},
-    {"instrrev", 2, 4, fInStrRev}, {"int", 1, 1, fInt}, {"isarray", 1, 1, fIsArray, true},
-    {"isdate", 1, 1, fIsDate}, {"isempty", 1, 1, fIsEmpty, true}, {"isnull", 1, 1, fIsNull, true},
-    {"isnumeric", 1, 1, fIsNumeric}, {"isobject", 1, 1, fIsObject, true}, {"join", 1, 2, fJoin},
-    {"lbound", 1, 2, fLBound}, {"lcase", 1, 1, fLCase}, {"left", 2, 2, fLeft}, {"len", 1, 1, fLen},
-    {"log", 1, 1, fLog}, {"ltrim", 1, 1, fLTrim}, {"mid", 2, 3, fMid}, {"minute", 1, 1, datePart<4>},
+    {"instrb", 2, 4, fInStrB}, {"instrrev", 2, 4, fInStrRev}, {"int", 1, 1, fInt}, {"isarray", 1, 1, fIsArray, true},
+    {"isdate", 1, 1, fIsDate, true}, {"isempty", 1, 1, fIsEmpty, true}, {"isnull", 1, 1, fIsNull, true},
+    {"isnumeric", 1, 1, fIsNumeric, true}, {"isobject", 1, 1, fIsObject, true}, {"join", 1, 2, fJoin},
+    {"lbound", 1, 2, fLBound}, {"lcase", 1, 1, fLCase}, {"left", 2, 2, fLeft}, {"leftb", 2, 2, fLeftB}, {"len", 1, 1, fLen}, {"lenb", 1, 1, fLenB},
+    {"log", 1, 1, fLog}, {"ltrim", 1, 1, fLTrim}, {"mid", 2, 3, fMid}, {"midb", 2, 3, fMidB}, {"minute", 1, 1, datePart<4>},
     {"month", 1, 1, datePart<1>}, {"monthname", 1, 2, fMonthName}, {"msgbox", 1, 5, fMsgBox},
-    {"now", 0, 0, fNow}, {"oct", 1, 1, fOct}, {"randomize", 0, 1, fRandomize},
-    {"replace", 3, 6, fReplace}, {"rgb", 3, 3, fRGB}, {"right", 2, 2, fRight}, {"rnd", 0, 1, fRnd},
+    {"now", 0, 0, fNow}, {"oct", 1, 1, fOct}, {"randomize", 0, 1, fRandomize, false, Builtin::SubOnly},
+    {"replace", 3, 6, fReplace}, {"rgb", 3, 3, fRGB}, {"right", 2, 2, fRight}, {"rightb", 2, 2, fRightB}, {"rnd", 0, 1, fRnd},
     {"round", 1, 2, fRound}, {"rtrim", 1, 1, fRTrim}, {"scriptengine", 0, 0, fScriptEngine},
     {"scriptenginebuildversion", 0, 0, fEngineBuild}, {"scriptenginemajorversion", 0, 0, fEngineMajor},
-    {"scriptengineminorversion", 0, 0, fEngineMinor}, {"second", 1, 1, datePart<5>},
+    {"scriptengineminorversion", 0, 0, fEngineMinor}, {"second", 1, 1, datePart<5>}, {"setlocale", 0, 1, fSetLocale},
     {"sgn", 1, 1, fSgn}, {"sin", 1, 1, fSin}, {"space", 1, 1, fSpace}, {"split", 1, 4, fSplit},
     {"sqr", 1, 1, fSqr}, {"strcomp", 2, 3, fStrComp}, {"string", 2, 2, fString},
     {"strreverse", 1, 1, fStrReverse}, {"tan", 1, 1, fTan}, {"time", 0, 0, fTime},
@@ -930,7 +1096,7 @@ const Builtin* findBuiltin(std::string_view name) {
 
 bool findConstant(std::string_view name, Value& out) {
     if (name.size() < 3 || name[0] != 'v' || name[1] != 'b') return false;
-    struct Num { const char* n; int32_t v; };
+    struct Num { const char* n; int32_t v; bool isLong = false; };
     static const Num nums[] = {
         {"vbempty", 0}, {"vbnull", 1}, {"vbinteger", 2}, {"vblong", 3}, {"vbsingle", 4},
         {"vbdouble", 5}, {"vbcurrency", 6}, {"vbdate", 7}, {"vbstring", 8}, {"vbobject", 9},
@@ -941,15 +1107,17 @@ bool findConstant(std::string_view name, Value& out) {
         {"vbthursday", 5}, {"vbfriday", 6}, {"vbsaturday", 7}, {"vbusesystemdayofweek", 0},
         {"vbusesystem", 0}, {"vbfirstjan1", 1}, {"vbfirstfourdays", 2}, {"vbfirstfullweek", 3},
         {"vbgeneraldate", 0}, {"vblongdate", 1}, {"vbshortdate", 2}, {"vblongtime", 3},
-        {"vbshorttime", 4}, {"vbobjecterror", static_cast<int32_t>(0x80040000)}, {"vbokonly", 0},
+        {"vbshorttime", 4}, {"vbobjecterror", static_cast<int32_t>(0x80040000), true}, {"vbokonly", 0},
         {"vbokcancel", 1}, {"vbabortretryignore", 2}, {"vbyesnocancel", 3}, {"vbyesno", 4},
         {"vbretrycancel", 5}, {"vbcritical", 16}, {"vbquestion", 32}, {"vbexclamation", 48},
         {"vbinformation", 64}, {"vbdefaultbutton1", 0}, {"vbdefaultbutton2", 256},
         {"vbdefaultbutton3", 512}, {"vbdefaultbutton4", 768}, {"vbapplicationmodal", 0},
         {"vbsystemmodal", 4096}, {"vbok", 1}, {"vbcancel", 2}, {"vbabort", 3}, {"vbretry", 4},
-        {"vbignore", 5}, {"vbyes", 6}, {"vbno", 7}, {"vbblack", 0}, {"vbred", 0xFF},
-        {"vbgreen", 0xFF00}, {"vbyellow", 0xFFFF}, {"vbblue", 0xFF0000}, {"vbmagenta", 0xFF00FF},
-        {"vbcyan", 0xFFFF00}, {"vbwhite", 0xFFFFFF},
+        {"vbignore", 5}, {"vbyes", 6}, {"vbno", 7}, {"vbblack", 0, true}, {"vbred", 0xFF, true},
+        {"vbgreen", 0xFF00, true}, {"vbyellow", 0xFFFF, true}, {"vbblue", 0xFF0000, true},
+        {"vbmagenta", 0xFF00FF, true}, {"vbcyan", 0xFFFF00, true}, {"vbwhite", 0xFFFFFF, true},
+        {"vbmsgboxhelpbutton", 16384, true}, {"vbmsgboxsetforeground", 65536, true},
+        {"vbmsgboxright", 524288, true}, {"vbmsgboxrtlreading", 1048576, true},
     };
     struct Str { const char* n; const char* v; size_t len; };
     static const Str strs[] = {
@@ -972,7 +1140,7 @@ bool findConstant(std::string_view name, Value& out) {
         return true;
     }
     const Num& x = nums[it->second];
-    if (x.v >= -32768 && x.v <= 32767 && std::strcmp(x.n, "vbobjecterror") != 0) out = Value::integer(x.v);
+    if (x.v >= -32768 && x.v <= 32767 && !x.isLong) out = Value::integer(x.v);
     else out = Value::lng(x.v);
     return true;
 }

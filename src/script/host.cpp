@@ -2,6 +2,7 @@
 
 #include "interp.h"
 #include "parser.h"
+#include "text16.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -142,10 +143,8 @@ RunResult runFile(const std::string& given, const RunOptions& opt) {
     }
     std::ostringstream ss;
     ss << in.rdbuf();
-    std::string src = ss.str();
-    if (src.size() >= 3 && static_cast<unsigned char>(src[0]) == 0xEF &&
-        static_cast<unsigned char>(src[1]) == 0xBB && static_cast<unsigned char>(src[2]) == 0xBF)
-        src.erase(0, 3);
+    // UTF-8 with or without its mark, UTF-16 with its mark, or else Windows-1252.
+    std::string src = text16::fromFileBytes(ss.str());
     fs::path full = fs::absolute(path, ec);
     return runProgram(src, name, ec ? path : full.string(), opt);
 }

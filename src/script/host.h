@@ -1,4 +1,14 @@
 // Running a script: the entry points the program and the standalone host share.
+//
+// Texts and files. A script's texts are sequences of UTF-16 units, as the language counts
+// them (Len, Mid, InStr, AscW; the byte functions see the UTF-16 bytes); they are held as
+// UTF-8. Files in the run folder, the script file included, are read as UTF-8 (with or
+// without its mark), as UTF-16 when they start with its mark, and otherwise as
+// Windows-1252. They are written as UTF-8 without a mark, or as UTF-16 (little-endian, with
+// its mark) when CreateTextFile's unicode flag or OpenTextFile's format -1 asks for it, or
+// when appending to a file that has that mark. Chr and Asc use Windows-1252.
+// Numbers, dates and names are read and written as in US English (GetLocale is 1033, and
+// SetLocale changes nothing), whatever the process locale.
 #pragma once
 
 #include <atomic>

@@ -2,6 +2,8 @@
 #include "ascii.h"
 
 #include "interp.h"
+#include "stdobjects.h"
+#include "text16.h"
 
 #include <algorithm>
 #include <cctype>
@@ -75,16 +77,28 @@ public:
         case 4: {
             needArgs(argc, 1, 5);
             int32_t n = conv::toLong(in_.deref(args[0]));
-            if (n == 0) raise(5);
+            // Numbers past 16 bits are no error numbers, except the system's own codes that
+            // the language knows: E_OUTOFMEMORY is "Out of memory".
+            if (n == static_cast<int32_t>(0x8007000E)) n = 7;
+            if (n == 0 || n > 65535) raise(5);
+            // What Raise leaves out stays as the last error left it.
+            bool keep = e.number != 0;
             ScriptError se;
             se.number = n;
-            se.source = given(args, argc, 1) ? conv::toStr(in_.deref(args[1])) : "Microsoft VBScript runtime error";
-            se.description = given(args, argc, 2) ? conv::toStr(in_.deref(args[2])) : errorText(n);
+            se.source = given(args, argc, 1) ? conv::toStr(in_.deref(args[1]))
+                        : keep && !e.source.empty() ? e.source : "Microsoft VBScript runtime error";
+            se.description = given(args, argc, 2) ? conv::toStr(in_.deref(args[2]))
+                             : keep && !e.description.empty() ? e.description : errorText(n);
+            se.helpFile = given(args, argc, 3) ? conv::toStr(in_.deref(args[3])) : keep ? e.helpFile : std::string();
+            se.helpContext = given(args, argc, 4) ? conv::toLong(in_.deref(args[4])) : keep ? e.helpContext : 0;
             throw se;
         }
-        case 5: case 6:
-            if (kind == Invoke::Let) return {};
-            return id == 5 ? Value::str("") : Value::lng(0);
+        case 5:
+            if (kind == Invoke::Let) { e.helpFile = conv::toStr(in_.deref(*let)); return {}; }
+            return Value::str(e.helpFile);
+        case 6:
+            if (kind == Invoke::Let) { e.helpContext = conv::toLong(in_.deref(*let)); return {}; }
+            return Value::lng(e.helpContext);
         }
         raise(438);
     }
@@ -296,7 +310,15 @@ public:
             int32_t n = conv::toLong(in.deref(args[0]));
             if (n < 0) raise(5);
             if (id == 5 && pos_ >= data_.size()) raise(62);
-            size_t take = std::min(static_cast<size_t>(n), data_.size() - pos_);
+            // n letters (UTF-16 units), not bytes
+            size_t end = pos_;
+            for (int32_t k = 0; k < n && end < data_.size(); ++k) {
+                unsigned char c = static_cast<unsigned char>(data_[end]);
+                size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+                if (len == 4) ++k;  // a pair of units
+                end = std::min(end + len, data_.size());
+            }
+            size_t take = end - pos_;
             std::string s = data_.substr(pos_, take);
             advance(take);
             if (id == 5) return Value::str(std::move(s));
@@ -334,7 +356,13 @@ private:
     }
     void put(const std::string& s) {
         if (closed_ || mode_ == Reading) raise(54);
-        if (!s.empty() && std::fwrite(s.data(), 1, s.size(), file_) != s.size()) raise(57);
+        if (utf16) {
+            std::string b;
+            for (char16_t c : text16::decode(s)) { b += static_cast<char>(c & 0xFF); b += static_cast<char>(c >> 8); }
+            if (!b.empty() && std::fwrite(b.data(), 1, b.size(), file_) != b.size()) raise(57);
+        } else if (!s.empty() && std::fwrite(s.data(), 1, s.size(), file_) != s.size()) {
+            raise(57);
+        }
         for (char c : s) {
             if (c == '\n') { ++line_; column_ = 1; }
             else ++column_;
@@ -351,6 +379,10 @@ private:
         closed_ = true;
     }
 
+public:
+    bool utf16 = false;  // written as UTF-16 (little-endian), as a file that has that mark
+
+private:
     Mode mode_;
     std::FILE* file_;
     std::string data_;
@@ -458,7 +490,14 @@ public:
             bool overwrite = flag(1, true);  // the component's default, whatever older pages say
             int flags = O_WRONLY | O_CREAT | (overwrite ? O_TRUNC : O_EXCL);
             std::FILE* f = openStream(in_.host().runFolder, p, flags, "wb");
-            return Value::object(new TextStreamObject(TextStreamObject::Writing, f, {}));
+            auto* ts = new TextStreamObject(TextStreamObject::Writing, f, {});
+            Value keep = Value::object(ts);
+            // Unicode: UTF-16 with its mark, as the component writes it; otherwise UTF-8.
+            if (flag(2, false)) {
+                ts->utf16 = true;
+                if (std::fwrite("\xFF\xFE", 1, 2, f) != 2) raise(57);
+            }
+            return keep;
         }
         case 1: {  // OpenTextFile(path, [iomode], [create], [format])
             needArgs(argc, 1, 4);
@@ -477,13 +516,28 @@ public:
                 }
                 ::close(fd);
                 if (n < 0) raise(57);
+                content = text16::fromFileBytes(content);
                 return Value::object(new TextStreamObject(TextStreamObject::Reading, nullptr, std::move(content)));
             }
             if (mode != TextStreamObject::Writing && mode != TextStreamObject::Appending) raise(5);
-            int flags = O_WRONLY | (create ? O_CREAT : 0) | (mode == 2 ? O_TRUNC : O_APPEND);
+            // Appending reads the file's mark, so it opens for reading too.
+            int flags = (mode == 2 ? O_WRONLY | O_TRUNC : O_RDWR | O_APPEND) | (create ? O_CREAT : 0);
             auto m = static_cast<TextStreamObject::Mode>(mode);
             std::FILE* f = openStream(in_.host().runFolder, p, flags, mode == 2 ? "wb" : "ab");
-            return Value::object(new TextStreamObject(m, f, {}));
+            auto* ts = new TextStreamObject(m, f, {});
+            Value keep = Value::object(ts);
+            int32_t format = given(args, argc, 3) ? conv::toLong(in.deref(args[3])) : 0;
+            if (mode == TextStreamObject::Appending) {
+                // Appending keeps the file's own encoding.
+                int fd = ::fileno(f);
+                unsigned char mark[2];
+                if (::pread(fd, mark, 2, 0) == 2 && mark[0] == 0xFF && mark[1] == 0xFE) ts->utf16 = true;
+                else if (format == -1 && ::lseek(fd, 0, SEEK_END) == 0) ts->utf16 = true;
+            } else if (format == -1) {
+                ts->utf16 = true;
+            }
+            if (ts->utf16 && ::lseek(::fileno(f), 0, SEEK_END) == 0 && std::fwrite("\xFF\xFE", 1, 2, f) != 2) raise(57);
+            return keep;
         }
         case 2: {
             needArgs(argc, 1, 1);
@@ -565,6 +619,8 @@ Value Interp::createObject(const std::string& progId) {
     std::string id = progId;
     for (auto& c : id) c = ascii::lower(c);
     if (id == "scripting.filesystemobject") return Value::object(makeFileSystemObject(*this));
+    if (id == "scripting.dictionary") return Value::object(makeDictionary(*this));
+    if (id == "vbscript.regexp") return Value::object(makeRegExp());
     raise(429, progId);
 }
 

@@ -1,6 +1,7 @@
 #include "interp.h"
 
 #include "hostobjects.h"
+#include "stdobjects.h"
 #include "parser.h"
 
 #include <algorithm>
@@ -64,6 +65,7 @@ Interp::~Interp() {
     globals_.clear();
     xglobals_.reset();
     for (ClassInstance* o : instances_) o->detach();
+    for (Object* o : containers_) o->detach();
 }
 
 void Interp::finish() {
@@ -91,6 +93,9 @@ void Interp::finish() {
         std::vector<Value> fields = std::move(o->fields());
         o->fields().clear();
     }
+    keep.clear();
+    for (Object* o : containers_) keep.push_back(Value::object(o));
+    for (auto& v : keep) v.obj()->breakCycles();
     keep.clear();
     frame_ = nullptr;
 }
@@ -156,6 +161,8 @@ void Interp::recordError(const ScriptError& e) {
     err_.number = e.number;
     err_.description = e.description;
     err_.source = e.source.empty() ? "Microsoft VBScript runtime error" : e.source;
+    err_.helpFile = e.helpFile;
+    err_.helpContext = e.helpContext;
 }
 
 Value Interp::deref(const Value& v) {
@@ -222,7 +229,8 @@ Interp::Flow Interp::execStmt(const Stmt* s) {
     case SK::With: {
         auto* x = static_cast<const WithStmt*>(s);
         Value o = eval(x->obj.get());
-        if (!o.isObject() || !o.obj()) { curNode_ = x->obj.get(); raise(424); }
+        // With Nothing is allowed; only using a member of it fails.
+        if (!o.isObject()) { curNode_ = x->obj.get(); raise(424); }
         withStack_.push_back(std::move(o));
         struct Pop { std::vector<Value>& st; ~Pop() { st.pop_back(); } } pop{withStack_};
         return exec(x->body);
@@ -362,7 +370,12 @@ void Interp::execCall(const CallStmt* s) {
     switch (e->kind) {
     case EK::Name:
         if (e->bind == NB::Function) { callUser(e->fn, e); return; }
-        if (e->bind == NB::Builtin) { callBuiltin(e->bi, e); return; }
+        if (e->bind == NB::Builtin) {
+            callBuiltin(e->bi, e, true);
+            // A conversion whose value is thrown away: "Call CInt(1)".
+            if (e->bi->use == Builtin::Conversion) { curNode_ = e; raise(458, e->display); }
+            return;
+        }
         if (e->bind == NB::Method) { invokeClassSite(frame_->me, e->slot, Invoke::Call, e, nullptr); return; }
         if (isVarBind(e->bind)) {
             Value* v = varPtr(e);
@@ -420,6 +433,13 @@ void Interp::execReDim(const ReDimStmt* s) {
     for (const auto& item : s->items) {
         std::vector<int32_t> dims;
         uint64_t total = 1;
+        if (!s->preserve) {
+            // A fixed array refuses ReDim before its bounds are looked at (ReDim Preserve
+            // reads them first).
+            curNode_ = item.var.get();
+            Value* v = varPtr(item.var.get());
+            if (v->isArray() && v->arr()->fixed) raise(10);
+        }
         for (const auto& be : item.bounds) {
             Value b = deref(eval(be.get()));
             curNode_ = be.get();
@@ -547,7 +567,7 @@ void Interp::assign(const Expr* t, Value v, bool isSet, const Expr* valueExpr) {
             std::vector<Value> args;
             evalArgs(t, args);
             Value keep = *base;
-            o->invoke(*this, id, Invoke::Let, args.data(), static_cast<int>(args.size()), &v);
+            o->invoke(*this, id, isSet ? Invoke::Set : Invoke::Let, args.data(), static_cast<int>(args.size()), &v);
             return;
         }
     }
@@ -607,6 +627,30 @@ Value Interp::evalName(const Expr* e) {
     }
     if (!e->hasArgs) return *v;
     return indexValue(*v, e);
+}
+
+namespace {
+
+class FunctionRef : public Object {
+public:
+    explicit FunctionRef(const Function* f) : f_(f) {}
+    std::string_view className() const override { return "Object"; }
+    int memberId(std::string_view n) const override { return n.empty() ? 0 : -1; }
+    Value invoke(Interp& in, int, Invoke kind, Value* args, int argc, const Value*) override {
+        if (kind == Invoke::Let || kind == Invoke::Set) raise(450);
+        return in.callFunction(f_, args, argc);
+    }
+
+private:
+    const Function* f_;
+};
+
+}  // namespace
+
+Value Interp::functionRef(const std::string& lowerName) {
+    auto it = prog_.scope.funcs.find(lowerName);
+    if (it == prog_.scope.funcs.end()) raise(5);
+    return Value::object(new FunctionRef(it->second));
 }
 
 const Function* Interp::runtimeFunction(const Expr* e) const {
@@ -748,7 +792,8 @@ Value Interp::evalMember(const Expr* e, Invoke kind, const Value* letValue) {
     return r;
 }
 
-Value Interp::callBuiltin(const Builtin* b, const Expr* site) {
+Value Interp::callBuiltin(const Builtin* b, const Expr* site, bool statement) {
+    if (!statement && b->use == Builtin::SubOnly) { curNode_ = site; raise(13, site->display); }
     int n = static_cast<int>(site->args.size());
     Value argBuf[6];
     std::vector<Value> more;
@@ -789,6 +834,10 @@ Value Interp::callProc(const Function* f, ClassInstance* self, const Expr* site,
         ptrs = ptrHeap.get();
     }
     for (int i = 0; i < f->nSlots; ++i) ptrs[i] = &own[i];
+    // An array element passed ByRef: the procedure works on a copy that is stored back
+    // into the element when it returns, so that "S x(0)" can change x(0).
+    struct ElementRef { Value* var; std::vector<Value> idx; size_t slot; };
+    std::vector<ElementRef> elementRefs;
     for (size_t i = 0; i < n; ++i) {
         const Function::Param& prm = f->params[i];
         if (!site) {
@@ -798,6 +847,13 @@ Value Interp::callProc(const Function* f, ClassInstance* self, const Expr* site,
         const Expr* a = site->args[i].get();
         if (!prm.byVal && a->kind == EK::Name && !a->hasArgs && !a->parens && isVarBind(a->bind)) {
             ptrs[i + 1] = varPtr(a);
+        } else if (!prm.byVal && a->kind == EK::Name && a->hasArgs && !a->parens && isVarBind(a->bind) &&
+                   varPtr(a)->isArray()) {
+            ElementRef r{varPtr(a), {}, i + 1};
+            for (const auto& ix : a->args) r.idx.push_back(deref(eval(ix.get())));
+            curNode_ = a;
+            own[i + 1] = r.var->arr()->data[flatIndex(r.var->arr(), r.idx)];
+            elementRefs.push_back(std::move(r));
         } else {
             own[i + 1] = eval(a);
         }
@@ -821,6 +877,18 @@ Value Interp::callProc(const Function* f, ClassInstance* self, const Expr* site,
     exec(f->body);
     curStmt_ = savedStmt;
     curNode_ = site;
+    for (auto& r : elementRefs) {
+        // The procedure may have resized or replaced the array meanwhile.
+        if (!r.var->isArray()) continue;
+        const ArrayObj* arr = r.var->arr();
+        if (arr->dims.size() != r.idx.size()) continue;
+        bool inside = true;
+        for (size_t d = 0; d < r.idx.size(); ++d) {
+            int32_t k = conv::toLong(r.idx[d]);
+            if (k < 0 || k >= arr->dims[d]) inside = false;
+        }
+        if (inside) r.var->arrMut()->data[flatIndex(arr, r.idx)] = std::move(own[r.slot]);
+    }
     return std::move(own[0]);
 }
 
@@ -872,6 +940,8 @@ void Interp::runTerminate(ClassInstance* self) {
 
 Value Interp::newInstance(const Expr* e) {
     curNode_ = e;
+    // New RegExp is the built-in object, even when the script defines a class of that name.
+    if (e->name == "regexp") return Value::object(makeRegExp());
     const ClassDef* cls = e->cls;
     if (!cls) {
         auto it = prog_.scope.classes.find(e->name);  // defined during the run

@@ -33,7 +33,7 @@ public:
 
     const ClassDef* cls() const { return cls_; }
     std::vector<Value>& fields() { return fields_; }
-    void detach() { in_ = nullptr; }
+    void detach() override { in_ = nullptr; }
     size_t registryIndex = 0;  // position in the interpreter's list of live objects
 
 private:
@@ -52,6 +52,9 @@ struct Builtin {
     int maxArgs;       // -1: any number
     BuiltinFn fn;
     bool rawObjects = false;  // receives objects as they are (no default-property read)
+    // Conversion: called as a statement it fails with 458 after converting. Sub: has no
+    // value, so using it in an expression is a type mismatch.
+    enum Use : uint8_t { Any, Conversion, SubOnly } use = Any;
 };
 
 const Builtin* findBuiltin(std::string_view lowerName);
@@ -93,7 +96,9 @@ struct ErrState {
     int32_t number = 0;
     std::string description;
     std::string source;
-    void clear() { number = 0; description.clear(); source.clear(); }
+    std::string helpFile;
+    int32_t helpContext = 0;
+    void clear() { number = 0; description.clear(); source.clear(); helpFile.clear(); helpContext = 0; }
 };
 
 class Interp {
@@ -124,6 +129,16 @@ public:
     uint32_t& rndSeed() { return rndSeed_; }
     double& rndLast() { return rndLast_; }
     void tick() { if (++ticks_ >= nextCheck_) checkLimits(); }
+    // Whether the run is out of time or cancelled, without ending it (for code that must
+    // unwind through C frames first).
+    bool limitsReached() {
+        try {
+            checkLimits();
+            return false;
+        } catch (const AbortSignal&) {
+            return true;
+        }
+    }
     void poll() { checkLimits(); }
     void checkStack() const {
         auto* here = static_cast<const char*>(__builtin_frame_address(0));
@@ -138,9 +153,21 @@ public:
         instances_.push_back(o);
     }
     void unregisterInstance(ClassInstance* o);
+    // Host objects that hold values, emptied at the end of the run like class objects.
+    void registerContainer(Object* o) { containers_.push_back(o); }
+    void unregisterContainer(Object* o) {
+        for (auto& c : containers_)
+            if (c == o) { c = containers_.back(); containers_.pop_back(); return; }
+    }
     bool finishing() const { return finishing_; }
     Value invokeClassValues(ClassInstance* self, int member, Invoke kind, Value* args, int argc, const Value* letValue);
     void runTerminate(ClassInstance* self);
+
+    // GetRef: an object whose default member calls the script's procedure of that name.
+    Value functionRef(const std::string& lowerName);
+    Value callFunction(const Function* f, Value* args, int argc) {
+        return callProc(f, nullptr, nullptr, args, argc, nullptr);
+    }
 
     // Eval, Execute and ExecuteGlobal: code compiled and run in the current scope.
     Value evalText(const std::string& code);
@@ -169,7 +196,7 @@ private:
     Value invokeClassSite(ClassInstance* self, int member, Invoke kind, const Expr* site, const Value* letValue);
     Value newInstance(const Expr* e);
     const Function* runtimeFunction(const Expr* e) const;
-    Value callBuiltin(const Builtin* b, const Expr* site);
+    Value callBuiltin(const Builtin* b, const Expr* site, bool statement = false);
     Value indexValue(const Value& base, const Expr* site);
     size_t flatIndex(const ArrayObj* a, const std::vector<Value>& idx) const;
     void evalArgs(const Expr* site, std::vector<Value>& out);
@@ -213,9 +240,10 @@ private:
     const Expr* curNode_ = nullptr;
     ErrState err_;
     std::vector<ClassInstance*> instances_;
+    std::vector<Object*> containers_;
     bool finishing_ = false;
     uint32_t rndSeed_ = 0x50000;
-    double rndLast_ = 0;
+    double rndLast_ = 327680.0 / 16777216.0;  // Rnd(0) before any Rnd: the first seed's value
 };
 
 }  // namespace qvs

@@ -23,6 +23,10 @@ public:
     virtual Value invoke(Interp& in, int id, Invoke kind, Value* args, int argc, const Value* letValue) = 0;
     // The items For Each walks; objects that are not collections raise error 451.
     virtual std::vector<Value> items() { raise(451); }
+    // Containers of values (Dictionary) drop what they hold at the end of a run, so that
+    // a container that holds itself is freed; detach: the run is gone.
+    virtual void breakCycles() {}
+    virtual void detach() {}
 };
 
 inline Value Value::object(Object* o) {

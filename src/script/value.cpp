@@ -2,6 +2,7 @@
 #include "ascii.h"
 
 #include "datetime.h"
+#include "text16.h"
 #include "object.h"
 
 #include <cctype>
@@ -16,7 +17,7 @@ namespace qvs {
 // ---------------------------------------------------------------------------------------
 // Storage
 
-thread_local RunBudget* tRunBudget = nullptr;
+thread_local constinit RunBudget* tRunBudget = nullptr;
 
 void chargeSlow(size_t bytes) {
     RunBudget* b = tRunBudget;
@@ -128,8 +129,10 @@ std::string errorText(int n) {
     case 505: return "Invalid or unqualified reference";
     case 506: return "Class not defined";
     case 507: return "An exception occurred";
+    case 457: return "This key is already associated with an element of this collection";
     case 5016: return "Regular Expression object expected";
     case 5017: return "Syntax error in regular expression";
+    case 32811: return "Element not found";
     default: return "Unknown runtime error";
     }
 }
@@ -279,6 +282,8 @@ bool toBool(const Value& v) {
         std::string_view t = trimWs(s);
         if (t.size() == 4 && ascii::iequals(t, "true")) return true;
         if (t.size() == 5 && ascii::iequals(t, "false")) return false;
+        if (ascii::iequals(t, "#true#")) return true;
+        if (ascii::iequals(t, "#false#")) return false;
         double d;
         if (parseNumber(s, d)) return d != 0;
         raise(13);
@@ -675,6 +680,17 @@ Value opImp(const Value& a, const Value& b) {
 // Comparison
 
 int compareText(std::string_view a, std::string_view b, bool textCompare) {
+    if (textCompare && !(text16::isAscii(a) && text16::isAscii(b))) {
+        // Case-blind for letters past ASCII too (é and É).
+        std::u16string x = text16::decode(a), y = text16::decode(b);
+        size_t m = std::min(x.size(), y.size());
+        for (size_t i = 0; i < m; ++i) {
+            char16_t p = text16::lower(x[i]), q = text16::lower(y[i]);
+            if (p != q) return p < q ? -1 : 1;
+        }
+        if (x.size() == y.size()) return 0;
+        return x.size() < y.size() ? -1 : 1;
+    }
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
@@ -696,6 +712,11 @@ int cmpNum(const Value& a, const Value& b) {
         return a.i() < b.i() ? -1 : a.i() > b.i() ? 1 : 0;
     if (ta == VT::Currency && tb == VT::Currency) return a.cy() < b.cy() ? -1 : a.cy() > b.cy() ? 1 : 0;
     double x = conv::toDouble(a), y = conv::toDouble(b);
+    // A Single against a Double compares at single precision: CSng(0.1) = 0.1
+    if ((ta == VT::Single && tb == VT::Double) || (ta == VT::Double && tb == VT::Single)) {
+        float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        return fx < fy ? -1 : fx > fy ? 1 : 0;
+    }
     return x < y ? -1 : x > y ? 1 : 0;
 }
 }  // namespace
@@ -716,10 +737,16 @@ int compareValues(const Value& a0, const Value& b0, bool aHard, bool bHard, bool
     bool as = a->isString(), bs = b->isString();
     if (as && bs) return compareText(a->s(), b->s(), textCompare);
     if (!as && !bs) return cmpNum(*a, *b);
-    // A text against a number: a literal on either side converts the text to a number;
-    // otherwise any number is less than any text.
+    // A text against a number: a text literal compares as text with the number written out
+    // (N < "40" with N = 5 is False; "true" <> True); a number literal converts the text to
+    // a number; otherwise any number is less than any text.
     const Value& sv = as ? *a : *b;
     const Value& nv = as ? *b : *a;
+    bool textHard = as ? aHard : bHard;
+    if (textHard) {
+        int c = compareText(conv::toStr(nv), sv.s(), textCompare);
+        return as ? -c : c;
+    }
     if (aHard || bHard) {
         double d;
         bool ok = false;

@@ -59,7 +59,7 @@ struct RunBudget {
     void (*poll)(void*) = nullptr;  // may throw to end the run
     void* pollContext = nullptr;
 };
-extern thread_local RunBudget* tRunBudget;
+extern thread_local constinit RunBudget* tRunBudget;
 void chargeSlow(size_t bytes);
 inline void charge(size_t bytes) { if (tRunBudget) chargeSlow(bytes); }
 inline void credit(size_t bytes) {
@@ -186,6 +186,8 @@ struct ScriptError {
     std::string description;
     std::string name;    // the offending name, shown after the description in host messages
     std::string source;
+    std::string helpFile;
+    int32_t helpContext = 0;
     int line = 0;
     int col = 0;
     bool located = false;

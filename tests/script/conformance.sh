@@ -31,12 +31,8 @@ Dim qvcOn
 qvcOn = False
 Sub ok(cond, msg)
     If Not qvcOn Then Exit Sub
-    Dim r
-    r = False
-    On Error Resume Next
-    If cond Then r = True
-    On Error GoTo 0
-    If r Then
+    ' No On Error here: On Error GoTo 0 would clear the Err object the suite checks next.
+    If cond Then
         WScript.Echo "QVC:P"
     Else
         WScript.Echo "QVC:F:" & msg
@@ -222,7 +218,8 @@ def rewrite_getvt(src):
             return ''.join(out)
         arg = src[m.end():close].strip()
         head = re.match(r'^([A-Za-z]\w*)\s*(\(.*\))?$', arg, re.S)
-        byref = bool(head) and head.group(1).lower() not in BUILTIN
+        byref = bool(head) and head.group(1).lower() not in BUILTIN and \
+            not (head.group(2) and re.fullmatch(r'\(\s*\)', head.group(2)))
         out.append(src[pos:m.start()])
         out.append('qvcVT(' + rewrite_getvt(src[m.end():close]) + ', ' + ('True' if byref else 'False') + ')')
         pos = close + 1

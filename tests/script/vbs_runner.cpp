@@ -2,7 +2,7 @@
 //   ' expect: TEXT          the next line the script echoes is TEXT
 //   ' expect error: TEXT    the run fails and its error line contains TEXT
 //   ' bound: NAME=N         runs the case with a run bound set (string, elements, steps, depth,
-//                           memory in bytes)
+//                           memory in bytes, seconds)
 // A file holds several cases, each starting at a line "'=== name"; each case runs on its
 // own, in a fresh run folder.
 // The runner takes the C locale from the environment first, as the program's QApplication
@@ -125,6 +125,7 @@ TEST_P(VbsTest, Runs) {
         else if (name == "steps") opt.maxSteps = n;
         else if (name == "depth") opt.maxCallDepth = static_cast<int>(n);
         else if (name == "memory") opt.maxMemoryBytes = n;
+        else if (name == "seconds") opt.timeoutSeconds = static_cast<double>(n);
         else FAIL() << "unknown bound " << name;
     }
     std::vector<std::string> lines;

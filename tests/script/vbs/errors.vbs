@@ -11,7 +11,9 @@ If Err Then WScript.Echo "Err reads as its number"   ' expect: Err reads as its 
 On Error Resume Next
 Err.Raise 1000, "mine", "custom failure"
 WScript.Echo Err.Number, Err.Source, Err.Description   ' expect: 1000 mine custom failure
-Err.Raise 9
+Err.Raise 9                                     ' what Raise leaves out stays as the last error had it
+WScript.Echo Err.Number, Err.Description       ' expect: 9 custom failure
+Err.Clear : Err.Raise 9
 WScript.Echo Err.Number, Err.Description       ' expect: 9 Subscript out of range
 Err.Raise vbObjectError + 1
 WScript.Echo Err.Number                        ' expect: -2147221503

@@ -55,7 +55,7 @@ Set f = CreateObject("Scripting.FileSystemObject").CreateTextFile("/tmp/qvs_outs
 '=== a drive path is outside too
 x = CreateObject("Scripting.FileSystemObject").FileExists("C:\Windows\win.ini")   ' expect error: Permission denied
 '=== other objects cannot be created
-Set d = CreateObject("Scripting.Dictionary")   ' expect error: ActiveX component can't create object: 'Scripting.Dictionary'
+Set sh = CreateObject("WScript.Shell")   ' expect error: ActiveX component can't create object: 'WScript.Shell'
 '=== reading past the end
 Set fso = CreateObject("Scripting.FileSystemObject")
 fso.CreateTextFile("e.txt", True).Close

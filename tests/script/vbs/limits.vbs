@@ -133,3 +133,11 @@ s = String(60000000, "x")
 WScript.Echo Err.Number, Len(s)   ' expect: 7 0
 '=== a huge upper bound next to an empty dimension
 ReDim a(-1, 2147483647)    ' expect error: Out of memory
+'=== a dictionary's keys count against the memory bound
+' bound: memory=30000000
+Set d = CreateObject("Scripting.Dictionary")
+k = String(100000, "k")
+Do
+  i = i + 1
+  d.Add k & i, i
+Loop                        ' expect error: Out of memory

@@ -145,6 +145,11 @@ BatchOutcome BatchRun::run(const QList<qlonglong>& streams) {
     const int total = streams.size();
     for (int i = 0; i < total; ++i) {
         const qlonglong d = streams[i];
+        // The reads of a chunk share its transaction too: one lock, one cache check.
+        if (!tx) {
+            tx = std::make_unique<sql::Transaction>(db_);
+            if (!tx->ok()) tx.reset();  // then every rate is written on its own
+        }
         if (d > 0) {
             const QString ds = QString::number(d);
             VersionQuery::Version v;
@@ -192,10 +197,6 @@ BatchOutcome BatchRun::run(const QList<qlonglong>& streams) {
             }
             ++out.calculated;
             if (res.hasValue()) {
-                if (!tx) {
-                    tx = std::make_unique<sql::Transaction>(db_);
-                    if (!tx->ok()) tx.reset();  // then every rate is written on its own
-                }
                 bool stored = false;
                 const CalcOutcome s = store.store(d, res.value, &stored);
                 if (stored) ++(tx ? pending : out.stored);

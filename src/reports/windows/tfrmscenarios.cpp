@@ -38,6 +38,8 @@ Tfrmscenarios::Tfrmscenarios(Trunbase& rb, const AppState& state, QWidget* paren
 
     model_ = new DataSetTableModel(rb_.scenarios, this);
     model_->setColumns({{kScenarioId, kScenarioId}, {QStringLiteral("DESCRIPTION"), QStringLiteral("DESCRIPTION")}});
+    // A new scenario is typed whole (number and description) and then posted.
+    model_->setPostOnEdit(false);
     model_->attachView(ui->dbscenarios);
     ui->dbscenarios->setItemDelegateForColumn(0, new CentredDelegate(ui->dbscenarios));
     ui->dbscenarios->horizontalHeader()->setStretchLastSection(true);
@@ -69,6 +71,7 @@ Tfrmscenarios::Tfrmscenarios(Trunbase& rb, const AppState& state, QWidget* paren
 
     ui->sgrid->setColumnCount(5);
     ui->sgrid->setRowCount(0);
+    ui->sgrid->setHorizontalHeaderLabels(ScenarioGrid({}, 0).first());
     ui->sgrid->horizontalHeader()->setStretchLastSection(true);
     connect(ui->btsources, &QPushButton::clicked, this, &Tfrmscenarios::btsourcesClick);
     connect(ui->btsave, &QPushButton::clicked, this, &Tfrmscenarios::btsaveClick);
@@ -101,7 +104,13 @@ void Tfrmscenarios::navscenariosClick(NavButton button) {
     case Prior: ok = ds->prior(); break;
     case Next: ok = ds->next(); break;
     case Last: ok = ds->last(); break;
-    case Insert: ok = ds->insert(); break;
+    case Insert:
+        ok = ds->insert();
+        if (ok) {
+            ui->dbscenarios->setFocus();
+            ui->dbscenarios->edit(model_->index(ds->row(), 0));
+        }
+        break;
     case Edit: ok = ds->edit(); break;
     case Post: ok = ds->post(); break;
     case Delete: {

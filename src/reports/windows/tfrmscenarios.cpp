@@ -107,8 +107,9 @@ void Tfrmscenarios::navscenariosClick(NavButton button) {
     case Insert:
         ok = ds->insert();
         if (ok) {
+            // typing goes straight into the number
+            ui->dbscenarios->setCurrentIndex(model_->index(ds->row(), 0));
             ui->dbscenarios->setFocus();
-            ui->dbscenarios->edit(model_->index(ds->row(), 0));
         }
         break;
     case Edit: ok = ds->edit(); break;

@@ -60,6 +60,25 @@ TEST_F(DemoBatch, StoresWhatTheProceduresGive) {
     EXPECT_EQ(scalar("select count(*) from premhist where period = '2024-08-31'").toInt(), streams.size());
 }
 
+TEST_F(DemoBatch, TheExternalHostStoresTheSameRates) {
+    QList<qlonglong> streams;
+    for (const auto& r : db().query("select detrecord from premhist where period = '2024-08-31' order by detrecord "
+                                    "limit 6").rows)
+        streams << r[0].toLongLong();
+    ASSERT_EQ(streams.size(), 6);
+    qv::BatchSettings settings = qv::BatchSettings::fromState(state);
+    ASSERT_EQ(qv::BatchRun(db(), settings).run(streams).end, qv::BatchOutcome::End::Completed);
+    const auto inProcess = db().query("select detrecord, emrate from premhist where period = '2024-08-31' "
+                                      "order by detrecord limit 6");
+    exec("delete from premhist where period = '2024-08-31'");
+    settings.host.command = QStringLiteral("\"%1\" //NoLogo").arg(QV_QVSCRIPT);
+    const qv::BatchOutcome out = qv::BatchRun(db(), settings).run(streams);
+    ASSERT_EQ(out.end, qv::BatchOutcome::End::Completed) << out.text().toStdString();
+    const auto external = db().query("select detrecord, emrate from premhist where period = '2024-08-31' "
+                                     "order by detrecord");
+    EXPECT_EQ(external.rows, inProcess.rows);
+}
+
 // A small facility: one process, sources 1..3, streams 1..6 (stream d on source (d+1)/2).
 struct Batch : CalcFixture {
     void SetUp() override {
@@ -148,6 +167,24 @@ TEST_F(Batch, StartingRules) {
     EXPECT_EQ(out.messages, QStringList({"Current Period is not Selected"}));
     EXPECT_TRUE(out.closeWindow);
     EXPECT_EQ(scalar("select count(*) from premhist").toInt(), 0);
+}
+
+TEST_F(Batch, ARateThatCannotBeStoredIsSaidAndTheRunGoesOn) {
+    exec("create trigger refuse before insert on premhist when new.detrecord = 2 "
+         "begin select raise(abort, 'no room'); end;");
+    qv::BatchRun batch(db(), qv::BatchSettings::fromState(state));
+    QStringList said;
+    QList<qlonglong> committedWhenSaid;
+    batch.onMessage = [&](const QString& text) {
+        said << text;
+        committedWhenSaid = committedStreams();
+    };
+    const qv::BatchOutcome out = batch.run({1, 2, 3});
+    EXPECT_EQ(out.end, qv::BatchOutcome::End::Completed);
+    EXPECT_EQ(said, QStringList({"Error accessing emhist data: no room"}));
+    EXPECT_EQ(committedWhenSaid, QList<qlonglong>({1}));
+    EXPECT_EQ(committedStreams(), QList<qlonglong>({1, 3}));
+    EXPECT_EQ(out.stored, 2);
 }
 
 TEST_F(Batch, CancelKeepsWhatWasCalculated) {

@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -229,6 +230,28 @@ TEST_F(Batch, AKilledRunLeavesWholeCommittedRows) {
         EXPECT_NEAR(rows.rows[i][1].toDouble(), (i + 1) * 0.5, 1e-12);
         EXPECT_EQ(rows.rows[i][3].toString(), "2024-03-31");
     }
+}
+
+TEST_F(Batch, TheWindowAnswersDuringARunAndCancelStopsIt) {
+    state.selectedFacility = "F";
+    state.selectedScenario = "0";  // sources 1 and 2: streams 1 to 4
+    qv::Tbatchcfrm w(*rb, state);
+    w.btselectallClick();
+    bool lockedDuringRun = false;
+    QTimer::singleShot(0, &w, [&] {
+        lockedDuringRun = w.running() && !w.ui->run_selected->isEnabled() && !w.ui->btDone->isEnabled() &&
+                          w.ui->btcancel->isEnabled();
+        w.btcancelClick();
+    });
+    w.run_selectedClick();
+    EXPECT_TRUE(lockedDuringRun);
+    EXPECT_EQ(ps.p.messages, QStringList({"Batch Run cancelled: 1 of 4 streams calculated, their rates are stored"}));
+    EXPECT_EQ(committedStreams(), QList<qlonglong>({1}));
+    EXPECT_TRUE(w.ui->run_selected->isEnabled());
+    EXPECT_EQ(w.result(), 0);  // the window stays open
+    // idle, Cancel closes it
+    w.btcancelClick();
+    EXPECT_EQ(w.result(), QDialog::Rejected);
 }
 
 TEST(BatchSelectAll, RangeRule) {

@@ -97,8 +97,9 @@ void Tbatchcfrm::run_selectedClick() {
     sinceEvents.start();
     batch.onProgress = [this, &sinceEvents](int done, int) {
         ui->runprog->setValue(done);
-        // The window answers between streams (Cancel, repaint) without costing every stream.
-        if (sinceEvents.elapsed() >= 30) {
+        // The window answers between streams (Cancel, repaint) without costing every stream:
+        // after the first stream, then every 30 ms.
+        if (done == 1 || sinceEvents.elapsed() >= 30) {
             QCoreApplication::processEvents();
             sinceEvents.restart();
         }

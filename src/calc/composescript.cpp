@@ -37,6 +37,8 @@ const QStringList& valueColumns() {
     return cols;
 }
 
+}  // namespace
+
 // Reads one variable's value columns. A composition prepares the statement once for all
 // of its Retrieve calls; the column is picked here, so no text of the call reaches SQL.
 class VarsLookup {
@@ -64,6 +66,8 @@ private:
     std::unique_ptr<sql::Statement> st_;
 };
 
+namespace {
+
 // A double-quote inside a VBScript string literal is written twice.
 QString scriptString(const QString& s) { return QString(s).replace(u'"', QStringLiteral("\"\"")); }
 
@@ -76,10 +80,7 @@ QStringList tailLines(const QString& runFolder) {
 
 // The script file: one line per entry, CR LF after each, the system's 8-bit encoding.
 bool writeScript(const QString& path, const QStringList& lines, QString* error) {
-    QString text;
-    for (const QString& l : lines) text += l + QStringLiteral("\r\n");
-    QStringEncoder enc(QStringConverter::System);
-    const QByteArray bytes = enc.encode(text);
+    const QByteArray bytes = ScriptFileBytes(lines);
     // The old script goes first (so no older script is left if this one cannot be written),
     // and a new file is cheaper than a truncated one: the file system flushes a file that
     // is truncated and rewritten when it is closed, which would cost milliseconds per run.
@@ -200,17 +201,31 @@ QString ExpandRetrieve(sql::Connection& db, const QString& line, int month, QStr
 
 bool StreamProduction(sql::Connection& db, qlonglong stream, const QString& periodEnd, QString* value,
                       QString* error) {
+    ProductionLookup lookup(db);
+    return lookup.read(stream, periodEnd, value, error);
+}
+
+ProductionLookup::ProductionLookup(sql::Connection& db) : db_(db) {}
+ProductionLookup::~ProductionLookup() = default;
+
+bool ProductionLookup::read(qlonglong stream, const QString& periodEnd, QString* value, QString* error) {
     value->clear();
-    sql::Rows rows;
-    if (!db.query(QStringLiteral("select production from prsrchist where srecord in "
-                                 "(select srecord from premiss where detrecord = ?) and period = ?"),
-                  {stream, periodEnd}, rows)) {
-        *error = db.lastError();
+    if (!st_)
+        st_ = std::make_unique<sql::Statement>(db_, QStringLiteral("select production from prsrchist where srecord in "
+                                                                   "(select srecord from premiss where detrecord = ?) "
+                                                                   "and period = ?"));
+    st_->reset();
+    st_->bindAll({stream, periodEnd});
+    const bool have = st_->next();
+    const QVariant v = have ? st_->value(0) : QVariant();
+    const bool ok = st_->ok();
+    if (!ok) *error = st_->error();
+    st_->reset();
+    if (!ok) {
+        st_.reset();  // prepared afresh next time
         return false;
     }
-    if (rows.isEmpty()) return true;
-    const QVariant v = rows.rows.first().value(0);
-    if (v.isNull()) return true;
+    if (!have || v.isNull()) return true;
     double d = 0;
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong) {
         d = v.toDouble();
@@ -224,8 +239,32 @@ bool StreamProduction(sql::Connection& db, qlonglong stream, const QString& peri
     return true;
 }
 
+QByteArray ScriptFileBytes(const QStringList& lines) {
+    QString text;
+    for (const QString& l : lines) text += l + QStringLiteral("\r\n");
+    QStringEncoder enc(QStringConverter::System);
+    return enc.encode(text);
+}
+
+bool WriteScriptFile(const QString& runFolder, const QStringList& scriptLines, QString* error) {
+    return writeScript(ScriptFilePath(runFolder), scriptLines, error);
+}
+
+ScriptComposer::ScriptComposer(sql::Connection& db) : db_(db), vars_(std::make_unique<VarsLookup>(db)) {}
+ScriptComposer::~ScriptComposer() = default;
+
 CalcOutcome ComposeScript(sql::Connection& db, const QString& runFolder, const ComposeRequest& request,
                           QStringList& scriptLines) {
+    ScriptComposer composer(db);
+    const CalcOutcome out = composer.compose(runFolder, request, scriptLines);
+    if (!out.ok) return out;
+    QString error;
+    if (!writeScript(ScriptFilePath(runFolder), scriptLines, &error)) return CalcOutcome::failure({error});
+    return out;
+}
+
+CalcOutcome ScriptComposer::compose(const QString& runFolder, const ComposeRequest& request,
+                                    QStringList& scriptLines) {
     const bool batch = request.variant == RunVariant::Batch;
     const QString d = QString::number(request.stream);
     const QString noScript = QStringLiteral("No Script Available");
@@ -265,7 +304,7 @@ CalcOutcome ComposeScript(sql::Connection& db, const QString& runFolder, const C
     }
 
     // Retrieve calls.
-    VarsLookup vars(db);
+    VarsLookup& vars = *vars_;
     for (QString& l : scriptLines) {
         if (l.startsWith(u'*') || l.startsWith(u'\'')) continue;
         if (!l.contains(QLatin1String("Retrieve(")) && !l.contains(QLatin1String("retrieve("))) continue;
@@ -291,8 +330,6 @@ CalcOutcome ComposeScript(sql::Connection& db, const QString& runFolder, const C
     if (runFolder.isEmpty())
         return CalcOutcome::failure({QStringLiteral("No run folder is set: the script cannot be written")});
     scriptLines += tailLines(runFolder);
-    QString error;
-    if (!writeScript(ScriptFilePath(runFolder), scriptLines, &error)) return CalcOutcome::failure({error});
     return {};
 }
 

@@ -10,12 +10,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <utility>
 
 namespace qv {
 
 namespace sql {
 class Connection;
+class Statement;
 }
 
 // Who runs the composition: the plant window's "Run" (one stream, the editor's text) or
@@ -62,6 +64,30 @@ struct ComposeRequest {
 CalcOutcome ComposeScript(sql::Connection& db, const QString& runFolder, const ComposeRequest& request,
                           QStringList& scriptLines);
 
+// The composition for many streams (the batch): its statements are prepared once and
+// kept for every stream it composes. compose() makes the same lines as ComposeScript,
+// tail included, but writes no file: the caller writes it, or hands the lines to the
+// built-in interpreter, which needs no file.
+class VarsLookup;
+class ScriptComposer {
+public:
+    explicit ScriptComposer(sql::Connection& db);
+    ~ScriptComposer();
+    ScriptComposer(const ScriptComposer&) = delete;
+    ScriptComposer& operator=(const ScriptComposer&) = delete;
+    CalcOutcome compose(const QString& runFolder, const ComposeRequest& request, QStringList& scriptLines);
+
+private:
+    sql::Connection& db_;
+    std::unique_ptr<VarsLookup> vars_;
+};
+
+// Writes the composed lines to the run folder's str_scr.vbs (CR LF after each line, the
+// system's 8-bit encoding), replacing the file; a partial file is removed.
+bool WriteScriptFile(const QString& runFolder, const QStringList& scriptLines, QString* error);
+// The text of the composed lines as the script file holds it.
+QByteArray ScriptFileBytes(const QStringList& scriptLines);
+
 // The line with its first Retrieve('group','name','column') call, and everything after it,
 // replaced by the value; "MISS" when there is no value (no row, a null value). A call that
 // cannot be looked up (a column outside CONST, ANNUAL, MON, MON1..MON12, arguments that
@@ -74,5 +100,19 @@ QString ExpandRetrieve(sql::Connection& db, const QString& line, int month, QStr
 // *error set when the query fails or the stored value is not a number.
 bool StreamProduction(sql::Connection& db, qlonglong stream, const QString& periodEnd, QString* value,
                       QString* error);
+
+// The same for many streams, its query prepared once.
+class ProductionLookup {
+public:
+    explicit ProductionLookup(sql::Connection& db);
+    ~ProductionLookup();
+    ProductionLookup(const ProductionLookup&) = delete;
+    ProductionLookup& operator=(const ProductionLookup&) = delete;
+    bool read(qlonglong stream, const QString& periodEnd, QString* value, QString* error);
+
+private:
+    sql::Connection& db_;
+    std::unique_ptr<sql::Statement> st_;
+};
 
 }  // namespace qv

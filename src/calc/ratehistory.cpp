@@ -26,20 +26,46 @@ bool EmissionRateExists(sql::Connection& db, const QString& periodEnd, qlonglong
 
 CalcOutcome StoreEmissionRate(sql::Connection& db, const AppState& state, qlonglong stream, double rate,
                               bool* stored) {
+    EmissionRateStore store(db, state.PeriodEndDate(), state.updateInterval);
+    return store.store(stream, rate, stored);
+}
+
+EmissionRateStore::EmissionRateStore(sql::Connection& db, const QString& periodEnd, int interval)
+    : db_(db), period_(periodEnd), interval_(interval) {}
+EmissionRateStore::~EmissionRateStore() = default;
+
+// Runs one statement to its first row (or its end); the statement is kept prepared, and
+// is prepared afresh after a failure.
+bool EmissionRateStore::step(std::unique_ptr<sql::Statement>& st, const char* sqlText, const QVariantList& params,
+                             bool* row, QString* error) {
+    if (!st) st = std::make_unique<sql::Statement>(db_, QString::fromLatin1(sqlText));
+    st->reset();
+    st->bindAll(params);
+    const bool have = st->next();
+    if (row) *row = have && st->value(0).toLongLong() > 0;
+    const bool ok = st->ok();
+    if (!ok) *error = st->error();
+    st->reset();  // ends the statement before the next one writes
+    if (!ok) st.reset();
+    return ok;
+}
+
+CalcOutcome EmissionRateStore::store(qlonglong stream, double rate, bool* stored) {
     if (stored) *stored = false;
-    const QString period = state.PeriodEndDate();
-    if (period.isEmpty()) return {};
+    if (period_.isEmpty()) return {};
     // The nine-decimal text, leading blanks included; the NUMERIC column keeps it as a number.
     const QString v = FormatRate(rate);
     QString error;
-    const bool exists = EmissionRateExists(db, period, stream, &error);
-    if (!error.isEmpty()) return CalcOutcome::failure({kStoreError + error});
+    bool exists = false;
+    if (!step(exists_, "select count(id) as cnt from premhist where detrecord = ? and period = ?", {stream, period_},
+              &exists, &error))
+        return CalcOutcome::failure({kStoreError + error});
     const bool ok =
-        exists ? db.exec(QStringLiteral("update premhist set emrate = ? where detrecord = ? and period = ?"),
-                         {v, stream, period})
-               : db.exec(QStringLiteral("insert into premhist (detrecord,pinterval,period,emrate) values (?,?,?,?)"),
-                         {stream, state.updateInterval, period, v});
-    if (!ok) return CalcOutcome::failure({kStoreError + db.lastError()});
+        exists ? step(update_, "update premhist set emrate = ? where detrecord = ? and period = ?",
+                      {v, stream, period_}, nullptr, &error)
+               : step(insert_, "insert into premhist (detrecord,pinterval,period,emrate) values (?,?,?,?)",
+                      {stream, interval_, period_, v}, nullptr, &error);
+    if (!ok) return CalcOutcome::failure({kStoreError + error});
     if (stored) *stored = true;
     return {};
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <memory>
+
 #include "calc/composescript.h"
 
 namespace qv {
@@ -12,6 +14,7 @@ struct AppState;
 
 namespace sql {
 class Connection;
+class Statement;
 }
 
 // A rate or a tonnage as the "Streams" page shows and premhist stores it: "%16.9f",
@@ -28,6 +31,26 @@ bool EmissionRateExists(sql::Connection& db, const QString& periodEnd, qlonglong
 // "Error accessing emhist data: " + its text.
 CalcOutcome StoreEmissionRate(sql::Connection& db, const AppState& state, qlonglong stream, double rate,
                               bool* stored = nullptr);
+
+// StoreEmissionRate for many streams of one period (the batch): its three statements are
+// prepared once. The same rows, texts and messages as StoreEmissionRate.
+class EmissionRateStore {
+public:
+    // periodEnd empty: nothing is stored (no period selected).
+    EmissionRateStore(sql::Connection& db, const QString& periodEnd, int interval);
+    ~EmissionRateStore();
+    EmissionRateStore(const EmissionRateStore&) = delete;
+    EmissionRateStore& operator=(const EmissionRateStore&) = delete;
+    CalcOutcome store(qlonglong stream, double rate, bool* stored = nullptr);
+
+private:
+    bool step(std::unique_ptr<sql::Statement>& st, const char* sqlText, const QVariantList& params, bool* row,
+              QString* error);
+    sql::Connection& db_;
+    QString period_;
+    int interval_;
+    std::unique_ptr<sql::Statement> exists_, update_, insert_;
+};
 
 // What the "Streams" page derives from a rate: the permit's and the period's emissions in
 // tonnes (rate x rate of production / 1000), each "%16.9f". A field left empty gives 0; a

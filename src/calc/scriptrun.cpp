@@ -98,51 +98,32 @@ ScriptHost ScriptHost::fromState(const AppState& state) {
 
 HostRun RunScript(const ScriptHost& host) { return host.command.isEmpty() ? runInProcess(host) : runExternal(host); }
 
-ScriptResult RunComposedScript(const ScriptHost& host, RunVariant variant, qlonglong stream) {
-    const bool batch = variant == RunVariant::Batch;
-    const QString at = QStringLiteral(" at stream:") + QString::number(stream);
+namespace {
+
+// The judgement of a finished run, first match wins.
+void judge(ScriptResult& res, const QString& resultPath, bool batch, const QString& at) {
     auto message = [&](const char* text) { return batch ? QLatin1String(text) + at : QString::fromLatin1(text); };
-
-    ScriptResult res;
-    if (host.runFolder.isEmpty()) {
-        res.verdict = RunVerdict::CouldNotStart;
-        res.messages << message("Could not Run the script");
-        res.hostError = QStringLiteral("No run folder is set");
-        return res;
-    }
-    const QString folder = QDir(host.runFolder).absolutePath();
-    if (QDir::currentPath() != folder) QDir::setCurrent(folder);
-    const QString resultPath = ResultFilePath(host.runFolder);
-    if (QFile::exists(resultPath) && !QFile::remove(resultPath)) {
-        // An old result that cannot go could be taken for this run's: do not run.
-        res.verdict = RunVerdict::CouldNotStart;
-        res.messages << message("Could not Run the script");
-        res.hostError = QStringLiteral("The old result file %1 cannot be deleted").arg(resultPath);
-        return res;
-    }
-
-    res.host = RunScript(host);
     res.hostError = res.host.errorLine;
     if (!res.host.started) {
         res.verdict = RunVerdict::CouldNotStart;
         res.messages << message("Could not Run the script");
-        return res;
+        return;
     }
     if (res.host.timedOut || res.host.exitCode != 0) {
         res.verdict = RunVerdict::Failed;
         res.messages << message("Error in running the script");
-        return res;
+        return;
     }
     QFile f(resultPath);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly)) {
+    if (!f.open(QIODevice::ReadOnly)) {
         res.verdict = RunVerdict::NoResult;
         res.messages << message("No result available");
-        return res;
+        return;
     }
     const QByteArray bytes = f.readAll();
     if (bytes.isEmpty()) {
         res.verdict = RunVerdict::NoValue;
-        return res;
+        return;
     }
     QStringDecoder dec(QStringConverter::System);
     QString first = QString(dec.decode(bytes)).section(u'\n', 0, 0);
@@ -152,9 +133,97 @@ ScriptResult RunComposedScript(const ScriptHost& host, RunVariant variant, qlong
         res.verdict = RunVerdict::NotANumber;
         res.messages << (batch ? QStringLiteral("Could not parse Result Value '%1'").arg(first) + at
                                : QStringLiteral("Could not parse Result Value"));
-        return res;
+        return;
     }
     res.verdict = RunVerdict::Value;
+}
+
+// An old result that cannot go could be taken for this run's: the run does not start.
+bool removeOldResult(ScriptResult& res, const QString& resultPath, bool batch, const QString& at) {
+    if (!QFile::remove(resultPath) && QFile::exists(resultPath)) {
+        res.verdict = RunVerdict::CouldNotStart;
+        res.messages << (batch ? QStringLiteral("Could not Run the script") + at
+                               : QStringLiteral("Could not Run the script"));
+        res.hostError = QStringLiteral("The old result file %1 cannot be deleted").arg(resultPath);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ScriptResult RunComposedScript(const ScriptHost& host, RunVariant variant, qlonglong stream) {
+    const bool batch = variant == RunVariant::Batch;
+    const QString at = QStringLiteral(" at stream:") + QString::number(stream);
+
+    ScriptResult res;
+    if (host.runFolder.isEmpty()) {
+        res.verdict = RunVerdict::CouldNotStart;
+        res.messages << (batch ? QStringLiteral("Could not Run the script") + at
+                               : QStringLiteral("Could not Run the script"));
+        res.hostError = QStringLiteral("No run folder is set");
+        return res;
+    }
+    const QString folder = QDir(host.runFolder).absolutePath();
+    if (QDir::currentPath() != folder) QDir::setCurrent(folder);
+    const QString resultPath = ResultFilePath(host.runFolder);
+    if (!removeOldResult(res, resultPath, batch, at)) return res;
+    res.host = RunScript(host);
+    judge(res, resultPath, batch, at);
+    return res;
+}
+
+ScriptRunner::ScriptRunner(const ScriptHost& host) : host_(host) {
+    if (host_.runFolder.isEmpty()) return;
+    folder_ = QDir(host_.runFolder).absolutePath();
+    if (QDir::currentPath() != folder_) QDir::setCurrent(folder_);
+    resultPath_ = ResultFilePath(host_.runFolder);
+    folderNative_ = QFile::encodeName(folder_).toStdString();
+}
+
+bool ScriptRunner::writeScript(const QStringList& scriptLines, QString* error) {
+    return WriteScriptFile(host_.runFolder, scriptLines, error);
+}
+
+ScriptResult ScriptRunner::run(const QStringList& scriptLines, RunVariant variant, qlonglong stream) {
+    const bool batch = variant == RunVariant::Batch;
+    const QString at = QStringLiteral(" at stream:") + QString::number(stream);
+    ScriptResult res;
+    if (folder_.isEmpty()) {
+        res.verdict = RunVerdict::CouldNotStart;
+        res.messages << (batch ? QStringLiteral("Could not Run the script") + at
+                               : QStringLiteral("Could not Run the script"));
+        res.hostError = QStringLiteral("No run folder is set");
+        return res;
+    }
+    if (host_.command.isEmpty()) {
+        if (!removeOldResult(res, resultPath_, batch, at)) return res;
+        res.host.started = true;
+        qvs::RunOptions opt;
+        opt.runFolder = folderNative_;
+        opt.timeoutSeconds = boundSeconds(host_);
+        opt.maxMemoryBytes = size_t(host_.memoryMegabytes > 0 ? host_.memoryMegabytes : 512) << 20;
+        HostRun& run = res.host;
+        opt.echo = [&run](const std::string& line) { run.output << QString::fromStdString(line); };
+        const QByteArray source = ScriptFileBytes(scriptLines);
+        const qvs::RunResult r = qvs::runSource(source.toStdString(), "str_scr.vbs", opt);
+        run.exitCode = r.exitCode;
+        run.timedOut = r.kind == qvs::ErrorKind::Timeout;
+        run.errorLine = QString::fromStdString(r.error);
+    } else {
+        // An external host reads the script from its file.
+        QString error;
+        if (!writeScript(scriptLines, &error)) {
+            res.verdict = RunVerdict::CouldNotStart;
+            res.messages << (batch ? QStringLiteral("Could not Run the script") + at
+                                   : QStringLiteral("Could not Run the script"));
+            res.hostError = error;
+            return res;
+        }
+        if (!removeOldResult(res, resultPath_, batch, at)) return res;
+        res.host = RunScript(host_);
+    }
+    judge(res, resultPath_, batch, at);
     return res;
 }
 

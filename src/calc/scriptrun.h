@@ -10,6 +10,8 @@
 
 #include "calc/composescript.h"
 
+#include <string>
+
 namespace qv {
 
 struct AppState;
@@ -65,5 +67,25 @@ struct ScriptResult {
 // deleted (an earlier result is never taken for this one), RunScript, then the judgement
 // with the messages of the variant (the batch's name the stream).
 ScriptResult RunComposedScript(const ScriptHost& host, RunVariant variant, qlonglong stream = 0);
+
+// Runs many composed scripts in one folder (the batch), with the same contract and
+// judgement as RunComposedScript: the folder is resolved and made current once; the
+// built-in interpreter is handed the composed text (it needs no script file), an external
+// host gets str_scr.vbs written for every run. The result comes back through str_scr.dat
+// either way, an old one deleted first.
+class ScriptRunner {
+public:
+    explicit ScriptRunner(const ScriptHost& host);
+    ScriptResult run(const QStringList& scriptLines, RunVariant variant, qlonglong stream = 0);
+    // Writes the lines to str_scr.vbs (the built-in interpreter's runs leave no file).
+    bool writeScript(const QStringList& scriptLines, QString* error);
+    const ScriptHost& host() const { return host_; }
+
+private:
+    ScriptHost host_;
+    QString folder_;
+    QString resultPath_;
+    std::string folderNative_;
+};
 
 }  // namespace qv

@@ -9,9 +9,11 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "calc/windows/tbatchcfrm.h"
 #include "db/period.h"
 #include "db/trunbase.h"
 #include "reports/calcsnapshot.h"
+#include "reports/windows/tfrmscenarios.h"
 #include "plant/comboutil.h"
 #include "plant/tchemlocfrm.h"
 #include "plant/tplant.h"
@@ -138,8 +140,19 @@ void Tmainfrm::buildCommands() {
         Tchemlocfrm dlg(rb_, s_.loggedOn(), this);
         if (dlg.opened()) dlg.exec();
     });
-    for (QAction* a : {
-                       ui->ManageScenario1, ui->CalculateStreams1,
+    connect(ui->ManageScenario1, &QAction::triggered, this, [this] {
+        if (!requireLogon()) return;
+        {
+            Tfrmscenarios dlg(rb_, s_, this);
+            dlg.exec();
+        }
+        refillScenarios();
+    });
+    connect(ui->CalculateStreams1, &QAction::triggered, this, [this] {
+        Tbatchcfrm dlg(rb_, s_, this);
+        if (dlg.opened()) dlg.exec();
+    });
+    for (QAction* a : {ui->ManageScenario1, ui->CalculateStreams1,
                        ui->ManageLocList, ui->ModelData1, ui->SourceEmissions1,
                        ui->ChemicalEmissions1, ui->CalcReport1, ui->ProductionData1, ui->EmissionFactors1,
                        ui->SpeciationProfiles1, ui->Variables1, ui->modsrcdet, ui->period_emiss,
@@ -164,6 +177,26 @@ void Tmainfrm::setCaption(const QString& caption) { setWindowTitle(caption); }
 void Tmainfrm::showFacility(const QString& name) {
     ui->edselected_facility->setText(name);
     ui->ManageLocList->setEnabled(!name.isEmpty());
+    ui->ManageScenario1->setEnabled(!name.isEmpty());
+    ui->CalculateStreams1->setEnabled(!name.isEmpty());
+}
+
+// The scenario box offers the scenarios as they are now, keeping the one selected.
+void Tmainfrm::refillScenarios() {
+    sql::Rows r;
+    if (!rb_.qvrcon().query(QStringLiteral("select scenario_id from scenarios order by scenario_id"), {}, r)) return;
+    const QString keep = ui->cbscenario->currentText();
+    QStringList items;
+    for (const auto& row : r.rows) items << row[0].toString();
+    {
+        QSignalBlocker b(ui->cbscenario);
+        ui->cbscenario->clear();
+        ui->cbscenario->addItems(items);
+        const QString text = items.contains(keep) ? keep : items.value(0);
+        ui->cbscenario->setCurrentIndex(items.indexOf(text));
+        ui->cbscenario->setEditText(text);
+    }
+    s_.selectedScenario = ui->cbscenario->currentText();
 }
 void Tmainfrm::showInterval(int interval) { ui->edperiod->setText(QString::number(interval)); }
 

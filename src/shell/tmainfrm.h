@@ -71,6 +71,7 @@ public slots:
 
 private:
     void buildCommands();
+    void refillScenarios();
     // Applies the boxes' year and month; without force only when they name another period
     // than the selected one.
     void periodChanged(bool force);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
@@ -121,6 +122,31 @@ void Tmainfrm::buildCommands() {
     connect(abplant, &QToolButton::clicked, this, &Tmainfrm::abplantClick);
 
     connect(ui->Backup1, &QAction::triggered, this, &Tmainfrm::Backup1Click);
+    connect(ui->About1, &QAction::triggered, this, &Tmainfrm::About1Click);
+    // Keys for the common commands; the actions belong to the window so that the keys work
+    // while their menus are closed.
+    const std::pair<QAction*, QKeySequence> keys[] = {
+        {ui->LogintoDatabase1, QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {ui->SwitchDatabase1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+        {ui->Backup1, QKeySequence(Qt::CTRL | Qt::Key_B)},
+        {ui->FindProcess1, QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {ui->FindSource1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
+        {ui->Findstream1, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F)},
+        {ui->CalculateStreams1, QKeySequence(Qt::Key_F9)},
+    };
+    for (const auto& [action, key] : keys) {
+        action->setShortcut(key);
+        addAction(action);
+    }
+    startHint_ = new QLabel(ui->TabSheet1);
+    startHint_->setObjectName("starthint");
+    startHint_->setAlignment(Qt::AlignCenter);
+    startHint_->setWordWrap(true);
+    startHint_->setText(QStringLiteral(
+        "<p style='font-size:large'>No runbase is open.</p>"
+        "<p>Begin with <b>Start &gt; Login to Database</b> (Ctrl+L) and choose a runbase, or create a new one.</p>"
+        "<p>The runbase <b>demo</b> is a ready-made example facility to try the program on.</p>"));
+    ui->plantHost->addWidget(startHint_);
     connect(ui->FindProcess1, &QAction::triggered, this, &Tmainfrm::FindProcess1Click);
     connect(ui->FindSource1, &QAction::triggered, this, &Tmainfrm::FindSource1Click);
     connect(ui->Findstream1, &QAction::triggered, this, &Tmainfrm::Findstream1Click);
@@ -129,7 +155,6 @@ void Tmainfrm::buildCommands() {
     connect(ui->LogintoDatabase1, &QAction::triggered, this, &Tmainfrm::LogintoDatabase1Click);
     connect(ui->SwitchDatabase1, &QAction::triggered, this, &Tmainfrm::SwitchDatabase1Click);
 
-    // Commands whose windows are not part of the program yet stay visible but disabled.
     connect(ui->AddProcess, &QAction::triggered, this, [this] {
         if (requireLogon() && plant_) plant_->AddProcessClick();
     });
@@ -152,8 +177,9 @@ void Tmainfrm::buildCommands() {
         Tbatchcfrm dlg(rb_, s_, this);
         if (dlg.opened()) dlg.exec();
     });
-    for (QAction* a : {ui->ManageScenario1, ui->CalculateStreams1,
-                       ui->ManageLocList, ui->ModelData1, ui->SourceEmissions1,
+    // Commands whose windows are not part of the program yet stay visible but disabled;
+    // the two history reports have no action.
+    for (QAction* a : {ui->ModelData1, ui->SourceEmissions1,
                        ui->ChemicalEmissions1, ui->CalcReport1, ui->ProductionData1, ui->EmissionFactors1,
                        ui->SpeciationProfiles1, ui->Variables1, ui->modsrcdet, ui->period_emiss,
                        ui->ProductionHistory1, ui->EmissFactorHistory1})
@@ -167,6 +193,12 @@ void Tmainfrm::setPlant(Tplant* plant) {
     plant->hide();
 }
 
+void Tmainfrm::About1Click() {
+    prompts().message(QStringLiteral("Quorvane %1\nAir-emission inventory: processes, sources, streams and their "
+                                     "emission procedures, speciation, aggregation, reports and model data.")
+                          .arg(QStringLiteral(QV_VERSION)));
+}
+
 bool Tmainfrm::requireLogon() {
     if (!ui->edselected_facility->text().isEmpty()) return true;
     prompts().message(QStringLiteral("You must be logged on a data base first"));
@@ -176,9 +208,10 @@ bool Tmainfrm::requireLogon() {
 void Tmainfrm::setCaption(const QString& caption) { setWindowTitle(caption); }
 void Tmainfrm::showFacility(const QString& name) {
     ui->edselected_facility->setText(name);
-    ui->ManageLocList->setEnabled(!name.isEmpty());
-    ui->ManageScenario1->setEnabled(!name.isEmpty());
-    ui->CalculateStreams1->setEnabled(!name.isEmpty());
+    if (startHint_ && !name.isEmpty())
+        startHint_->setText(QStringLiteral("<p>Runbase <b>%1</b> is open.</p><p>Press <b>Plant</b> to see its "
+                                           "processes, sources and streams.</p>")
+                                .arg(name.toHtmlEscaped()));
 }
 
 // The scenario box offers the scenarios as they are now, keeping the one selected.
@@ -429,6 +462,7 @@ void Tmainfrm::SwitchDatabase1Click() {
 
 void Tmainfrm::abplantClick() {
     if (plant_) {
+        startHint_->hide();
         plant_->show();
         plant_->raise();
     }

@@ -6,6 +6,7 @@
 #include "shell/logon.h"
 
 class QComboBox;
+class QLabel;
 class QMenu;
 class QToolButton;
 
@@ -66,6 +67,7 @@ public slots:
     void LogintoDatabase1Click();
     void SwitchDatabase1Click();
     void abplantClick();
+    void About1Click();
     void cbyearChange();
     void cbmonChange();
 
@@ -89,6 +91,7 @@ private:
     Trunbase& rb_;
     CalcSnapshot& snapshot_;
     QPointer<Tplant> plant_;
+    QLabel* startHint_ = nullptr;  // what the empty panel says before the plant window is shown
     bool closing_ = false;
     bool started_ = false;
 };

@@ -44,7 +44,10 @@ struct MasterList : ShellFixture {
 }  // namespace
 
 TEST_F(MasterList, ANewRunbaseGetsTheMasterListAndTheWindowListsIt) {
-    EXPECT_FALSE(mf->ui->ManageLocList->isEnabled());
+    // before a logon the window itself says so
+    mf->ui->ManageLocList->trigger();
+    EXPECT_EQ(ps.p.messages, QStringList({"You must be logged on a data base first"}));
+    ps.p.clear();
     logonNew("fresh");
     const int master = qv::MasterChemicalList().size();
     EXPECT_EQ(rb->qvrcon().scalar("select count(*) from cheml").toInt(), master);

@@ -46,6 +46,8 @@ public slots:
     void cbemethodExit();
     void cbdqualityExit();
     void mem_procedDblClick();
+    void manage_varsClick();
+    void manage_procClick();
     void run_procedureClick();
     void edemrateChange();
 

@@ -222,6 +222,28 @@ TEST_F(VarsWindow, RenamingACalledVariableAsksFirst) {
     EXPECT_EQ(stored("process", "SOLV").toString(), "COAT");
 }
 
+TEST_F(VarsWindow, AStoreThatFailsSaysSoAndTheGridMovesOn) {
+    auto* m = w->ui->dbgvars->model();
+    go("NOXFAC");
+    ASSERT_TRUE(m->setData(cell("NAME"), "VOCFAC"));  // the key of another row
+    ps.p.answer(Answer::Yes);  // VOCFAC is called by stream 1: asked about the rename first
+    w->varnamenaClick(qv::Tvarsfrm::Post);
+    ASSERT_EQ(ps.p.messages.size(), 1);
+    EXPECT_TRUE(ps.p.messages[0].startsWith("Could not store the change: ")) << ps.p.messages[0].toStdString();
+    EXPECT_EQ(vars()->state(), qv::DataSet::Browse);
+    EXPECT_EQ(vars()->asString("NAME"), "NOXFAC");
+    // the same through a move of the grid's current row
+    ps.p.clear();
+    ASSERT_TRUE(m->setData(cell("NAME"), "VOCFAC"));
+    ps.p.answer(Answer::Yes);
+    w->ui->dbgvars->setCurrentIndex(m->index(2, 0));
+    EXPECT_EQ(ps.p.messages.size(), 1);
+    EXPECT_EQ(vars()->state(), qv::DataSet::Browse);
+    EXPECT_EQ(scalar("select count(*) from vars where name = 'NOXFAC'").toInt(), 1);
+    w->varnamenaClick(qv::Tvarsfrm::Last);
+    EXPECT_EQ(vars()->asString("NAME"), "SOLV");
+}
+
 TEST_F(VarsWindow, NewVariableDialog) {
     qv::Tnewvfrm dlg(*rb, true, w.get());
     EXPECT_EQ(dlg.ui->cbprocess->count(), 2);  // BOILER, PAINT

@@ -7,7 +7,7 @@
 #include "db/sourcerules.h"
 #include "db/trunbase.h"
 #include "plant/comboutil.h"
-#include "plant/tnewsfrm.h"
+#include "calc/windows/tnewsfrm.h"
 #include "plant/tplant.h"
 #include "platform/dataset/datasettablemodel.h"
 #include "platform/dataset/fieldbinder.h"

@@ -8,7 +8,9 @@
 #include "calc/scriptrun.h"
 #include "db/lists.h"
 #include "db/trunbase.h"
-#include "plant/codeeditor.h"
+#include "calc/windows/codeeditor.h"
+#include "calc/windows/tprocedaddfrm.h"
+#include "calc/windows/tvarsfrm.h"
 #include "plant/comboutil.h"
 #include "plant/sourcespage.h"
 #include "plant/tfrmmemodisp.h"
@@ -50,13 +52,13 @@ StreamsPage::StreamsPage(Tplant& plant) : PlantPage(plant, "streams"), ui(new Ui
     procedure->setObjectName("pmprocedure");
     procedure->addAction(QStringLiteral("Edit"), this, &StreamsPage::edit_procedureClick)->setObjectName("edit_procedure");
     procedure->addAction(QStringLiteral("Save"), this, &StreamsPage::save_procedureClick)->setObjectName("save_procedure");
-    procedure->addAction(QStringLiteral("Manage Variables"))->setObjectName("manage_vars");
-    procedure->addAction(QStringLiteral("Manage Procedures"))->setObjectName("manage_proc");
+    procedure->addAction(QStringLiteral("Manage Variables"), this, &StreamsPage::manage_varsClick)
+        ->setObjectName("manage_vars");
+    procedure->addAction(QStringLiteral("Manage Procedures"), this, &StreamsPage::manage_procClick)
+        ->setObjectName("manage_proc");
     procedure->addAction(QStringLiteral("Run"), this, &StreamsPage::run_procedureClick)->setObjectName("run_procedure");
     ui->bprocedure->setMenu(procedure);
     connect(ui->edemrate, &QLineEdit::textChanged, this, &StreamsPage::edemrateChange);
-    for (const char* later : {"manage_vars", "manage_proc"})
-        procedure->findChild<QAction*>(QLatin1String(later))->setEnabled(false);
     ui->cbemethod->installEventFilter(this);
     ui->cbdquality->installEventFilter(this);
 }
@@ -329,6 +331,17 @@ void StreamsPage::mem_procedDblClick() {
         lines = ui->mem_proced->lines();
     }
     Tfrmmemodisp dlg(s_.loggedOn(), lines, ui->mem_proced, window());
+    dlg.exec();
+}
+
+// Both windows write into the editor only; the stream stores the text when it is saved.
+void StreamsPage::manage_varsClick() {
+    Tvarsfrm dlg(rb_, s_, ui->mem_proced, window());
+    dlg.exec();
+}
+
+void StreamsPage::manage_procClick() {
+    Tprocedaddfrm dlg(rb_, s_.loggedOn(), ui->mem_proced, window());
     dlg.exec();
 }
 

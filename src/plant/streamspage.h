@@ -47,6 +47,8 @@ public slots:
     void cbemethodExit();
     void cbdqualityExit();
     void mem_procedDblClick();
+    void manage_varsClick();
+    void manage_procClick();
     void run_procedureClick();
     void edemrateChange();
 

@@ -2,7 +2,7 @@
 
 #include <QTextCursor>
 
-#include "plant/codeeditor.h"
+#include "calc/windows/codeeditor.h"
 #include "platform/prompts/prompts.h"
 #include "ui_tfrmmemodisp.h"
 

@@ -7,7 +7,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-#include "plant/codeeditor.h"
+#include "calc/windows/codeeditor.h"
 #include "plant/tfrmmemodisp.h"
 #include "qt_helpers.h"
 #include "ui_tfrmmemodisp.h"

@@ -2,7 +2,7 @@
 #include <QPushButton>
 
 #include "plant/tnewpfrm.h"
-#include "plant/tnewsfrm.h"
+#include "calc/windows/tnewsfrm.h"
 #include "plant_fixture.h"
 #include "plant/processpage.h"
 #include "ui_processpage.h"

@@ -2,7 +2,7 @@
 #include <QDir>
 #include <QMenu>
 
-#include "plant/codeeditor.h"
+#include "calc/windows/codeeditor.h"
 #include "plant_fixture.h"
 #include "plant/streamspage.h"
 #include "ui_streamspage.h"

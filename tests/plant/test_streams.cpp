@@ -1,7 +1,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "plant/codeeditor.h"
+#include "calc/windows/codeeditor.h"
 #include "plant/tnewepfrm.h"
 #include "plant/tnewmfrm.h"
 #include "plant_fixture.h"

@@ -1,4 +1,4 @@
-#include "plant/tnewsfrm.h"
+#include "calc/windows/tnewsfrm.h"
 
 #include "db/lists.h"
 #include "db/trunbase.h"

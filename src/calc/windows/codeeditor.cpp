@@ -1,4 +1,4 @@
-#include "plant/codeeditor.h"
+#include "calc/windows/codeeditor.h"
 
 #include <QFontDatabase>
 #include <QKeyEvent>

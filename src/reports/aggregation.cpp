@@ -96,6 +96,39 @@ QString ModeText(int mode) {
     return {};
 }
 
+QString FormatGramsPerSecond(double gps) { return QString::asprintf("%16.9f", gps); }
+
+bool TransferStackEmissions(sql::Connection& db, int scenario, const QString& modeText, QString* error) {
+    sql::Transaction tx(db);
+    const bool ok =
+        tx.ok() && db.exec(QStringLiteral("delete from scenemiss where scenario_id = ? and emtype = ?"), {scenario, modeText}) &&
+        db.exec(QStringLiteral("insert into scenemiss select ? as scenario_id,? as emtype, species_id, cas, recmedid, "
+                               "recmedtp,NULL,NULL,NULL,NULL,NULL,NULL,emission from stkemiss"),
+                {scenario, modeText}) &&
+        tx.commit();
+    if (!ok && error) *error = db.lastError();
+    return ok;
+}
+
+bool StackEmissionLines(sql::Connection& db, QList<QStringList>* lines, QString* error) {
+    sql::Rows r;
+    if (!db.query(QStringLiteral("select species_id,cas,recmedid,recmedtp,emission from stkemiss"), {}, r)) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    lines->clear();
+    *lines << QStringList{QStringLiteral("SPECIES_ID"), QStringLiteral("CAS"), QStringLiteral("EMISSION PT"),
+                          QStringLiteral("EMISSION TYPE"), QStringLiteral("EMISSION RATE (g/s)")};
+    for (const sql::Row& row : r.rows)
+        *lines << QStringList{row[0].toString(), row[1].toString(), row[2].toString(), row[3].toString(),
+                              FormatGramsPerSecond(row[4].toDouble())};
+    return true;
+}
+
+QString EmissionFileName(const QString& folder, const QString& modeText, const QString& scenarioText) {
+    return folder + QStringLiteral("/emiss_") + modeText + u'_' + scenarioText + QStringLiteral(".csv");
+}
+
 StackEmissions::StackEmissions(Trunbase& rb, CalcSnapshot& snapshot, const AppState& state)
     : rb_(rb), snapshot_(snapshot), s_(state) {}
 

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "platform/sql/connection.h"
+
 namespace qv {
 
 class Trunbase;
@@ -48,5 +50,20 @@ private:
 
 // The mode's text in scenemiss and in export file names: "permit", "period", "annual".
 QString ModeText(int mode);
+
+// An emission in g/s as the model data shows and exports it: "%16.9f" with a point.
+QString FormatGramsPerSecond(double gps);
+
+// Replaces the rows of the scenario and mode text in scenemiss by one row per row of
+// stkemiss, all or nothing. False with the database's text in *error.
+bool TransferStackEmissions(sql::Connection& db, int scenario, const QString& modeText, QString* error);
+
+// The export's lines: the header and one line per row of stkemiss in the table's order
+// (species, CAS, emission point, type, formatted emission). False with the database's
+// text in *error. With no rows, only the header.
+bool StackEmissionLines(sql::Connection& db, QList<QStringList>* lines, QString* error);
+
+// "emiss_" + mode text + "_" + scenario text + ".csv" in the folder.
+QString EmissionFileName(const QString& folder, const QString& modeText, const QString& scenarioText);
 
 }  // namespace qv

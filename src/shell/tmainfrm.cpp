@@ -12,6 +12,7 @@
 #include "db/period.h"
 #include "db/trunbase.h"
 #include "reports/calcsnapshot.h"
+#include "reports/windows/tfrmregmodel.h"
 #include "plant/comboutil.h"
 #include "plant/tchemlocfrm.h"
 #include "plant/tplant.h"
@@ -128,9 +129,14 @@ void Tmainfrm::buildCommands() {
         Tchemlocfrm dlg(rb_, s_.loggedOn(), this);
         if (dlg.opened()) dlg.exec();
     });
+    // Says itself when no runbase is open.
+    connect(ui->ModelData1, &QAction::triggered, this, [this] {
+        Tfrmregmodel dlg(s_, rb_, snapshot_, this);
+        if (dlg.FormActivate()) dlg.exec();
+    });
     for (QAction* a : {ui->Backup1, ui->Restore, ui->FindProcess1,
                        ui->UpdateSources, ui->FindSource1, ui->ManageScenario1, ui->CalculateStreams1,
-                       ui->Findstream1, ui->ManageLocList, ui->ModelData1, ui->SourceEmissions1,
+                       ui->Findstream1, ui->ManageLocList, ui->SourceEmissions1,
                        ui->ChemicalEmissions1, ui->CalcReport1, ui->ProductionData1, ui->EmissionFactors1,
                        ui->SpeciationProfiles1, ui->Variables1, ui->modsrcdet, ui->period_emiss,
                        ui->ProductionHistory1, ui->EmissFactorHistory1})

@@ -22,32 +22,34 @@ const char* kHours =
 // and never change sign between them, so the greatest emission of a stream is reached at
 // one of these two extremes, with exactly the value the row-by-row maximum gives.
 // ?1, ?2: the period range; ?3: the scenario bit.
+// The joins are written in the order they run (cross join fixes it): stream by stream,
+// each finding its rates of the range through the snapshot's index. "+" keeps the planner
+// from turning the period equality into a second range search.
 const char* kExtremes[] = {
     // mode 1: every rate of the year at the permitted level
     "select cpremiss.detrecord as detrecord,"
     " max(1.0 * ifnull(cpremhist.emrate,0) * ifnull(prsource.permitoper,0)) as hi,"
     " min(1.0 * ifnull(cpremhist.emrate,0) * ifnull(prsource.permitoper,0)) as lo "
-    "from cpremiss join prsource on prsource.srecord = cpremiss.srecord "
-    "join cpremhist on cpremhist.detrecord = cpremiss.detrecord and cpremhist.period between ?1 and ?2 "
+    "from cpremiss cross join prsource on prsource.srecord = cpremiss.srecord "
+    "cross join cpremhist on cpremhist.detrecord = cpremiss.detrecord and cpremhist.period between ?1 and ?2 "
     "where cpremiss.recmedtp in ('AS','AF') and ((prsource.scenarios & ?3) = ?3) "
     "group by cpremiss.detrecord",
     // mode 2: the rate of the period at that period's production (the live table)
     "select cpremiss.detrecord as detrecord,"
     " max(1.0 * ifnull(cpremhist.emrate,0) * ifnull(prsrchist.production,0)) as hi,"
     " min(1.0 * ifnull(cpremhist.emrate,0) * ifnull(prsrchist.production,0)) as lo "
-    "from cpremiss join prsource on prsource.srecord = cpremiss.srecord "
-    "join prsrchist on prsrchist.srecord = prsource.srecord and prsrchist.period = ?1 "
-    "join cpremhist on cpremhist.detrecord = cpremiss.detrecord and cpremhist.period = ?1 "
+    "from cpremiss cross join prsource on prsource.srecord = cpremiss.srecord "
+    "cross join prsrchist on prsrchist.srecord = prsource.srecord and prsrchist.period = ?1 "
+    "cross join cpremhist on cpremhist.detrecord = cpremiss.detrecord and cpremhist.period = ?1 "
     "where cpremiss.recmedtp in ('AS','AF') and ((prsource.scenarios & ?3) = ?3) "
     "group by cpremiss.detrecord",
     // mode 3: every rate of the year at the production of the same period (the copy)
     "select cpremiss.detrecord as detrecord,"
     " max(1.0 * ifnull(cpremhist.emrate,0) * ifnull(cprsrchist.production,0)) as hi,"
     " min(1.0 * ifnull(cpremhist.emrate,0) * ifnull(cprsrchist.production,0)) as lo "
-    "from cpremiss join prsource on prsource.srecord = cpremiss.srecord "
-    "join cpremhist on cpremhist.detrecord = cpremiss.detrecord and cpremhist.period between ?1 and ?2 "
-    "join cprsrchist on cprsrchist.srecord = prsource.srecord and cprsrchist.period = cpremhist.period "
-    " and cprsrchist.period between ?1 and ?2 "
+    "from cpremiss cross join prsource on prsource.srecord = cpremiss.srecord "
+    "cross join cpremhist on cpremhist.detrecord = cpremiss.detrecord and cpremhist.period between ?1 and ?2 "
+    "cross join cprsrchist on cprsrchist.srecord = prsource.srecord and cprsrchist.period = +cpremhist.period "
     "where cpremiss.recmedtp in ('AS','AF') and ((prsource.scenarios & ?3) = ?3) "
     "group by cpremiss.detrecord",
 };

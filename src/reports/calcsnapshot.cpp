@@ -231,7 +231,7 @@ bool CalcSnapshot::build(const QString& periodEnd) {
             return false;
     }
     // Finds a source's production of a period.
-    if (!runStep(QStringLiteral("create index if not exists cprsrchist_source on cprsrchist (srecord, period)"),
+    if (!runStep(QStringLiteral("create index if not exists cprsrchist_period on cprsrchist (srecord, period, production)"),
                  QStringLiteral("Error creating cprsrchist: ")))
         return false;
 

@@ -145,7 +145,7 @@ void BM_Aggregate(benchmark::State& st) {
     const long s0 = g_syncs;
     for (auto _ : st) {
         st.PauseTiming();
-        if (i++ % 2) p.selectMonth(i % 4 == 1 ? 5 : 6);
+        if (++i % 2 == 0) p.selectMonth(i % 4 == 0 ? 5 : 6);
         st.ResumeTiming();
         if (!agg.BuildStackEmissions(mode, 0, &msg)) st.SkipWithError(msg.toStdString().c_str());
     }
@@ -169,6 +169,27 @@ void BM_AggregateAfterNewRate(benchmark::State& st) {
         st.ResumeTiming();
         if (!agg.BuildStackEmissions(mode, 0, &msg)) st.SkipWithError(msg.toStdString().c_str());
     }
+    checkNoMessages(st);
+}
+
+// After a batch over every stream of the period (10,000 new rates): the snapshot replaces
+// those rows only, then aggregates.
+void BM_AggregateAfterBatch(benchmark::State& st) {
+    const int mode = int(st.range(0));
+    Program p;
+    p.logon();
+    p.selectMonth(6);
+    qv::StackEmissions agg(p.rb, p.snapshot, p.state);
+    QString msg;
+    agg.BuildStackEmissions(mode, 0, &msg);
+    const int copies = p.snapshot.counters().fullCopies;
+    for (auto _ : st) {
+        st.PauseTiming();
+        p.rb.qvrcon().exec("update premhist set emrate = emrate + 0 where period = '2020-06-30'");
+        st.ResumeTiming();
+        if (!agg.BuildStackEmissions(mode, 0, &msg)) st.SkipWithError(msg.toStdString().c_str());
+    }
+    st.counters["full_copies"] = p.snapshot.counters().fullCopies - copies;
     checkNoMessages(st);
 }
 
@@ -199,6 +220,7 @@ void BM_LiteralAggregate(benchmark::State& st) {
 BENCHMARK(BM_PeriodChangeAndSnapshot)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Aggregate)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_AggregateAfterNewRate)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_AggregateAfterBatch)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LiteralAggregate)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

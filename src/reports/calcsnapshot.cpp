@@ -37,18 +37,19 @@ const char* kStep7 =
 // production rows, so that the copies are patched row by row instead of copied whole.
 struct Watch {
     const char* table;
-    const char* key;    // the changed row's key column, or null
-    const char* into;   // the temporary table that collects it
+    const char* key;    // the changed row's key columns, or null
+    const char* into;   // the temporary table that collects them
 };
 const Watch kWatches[] = {
-    {"premiss", "detrecord", "qv_snapshot_streams"},
-    {"premhist", "detrecord", "qv_snapshot_streams"},
-    {"prsrchist", "id", "qv_snapshot_prod"},
+    {"premiss", "%1.detrecord", "qv_snapshot_streams"},              // every rate of the stream
+    {"premhist", "%1.detrecord, %1.period", "qv_snapshot_rates"},    // the rates of that period
+    {"prsrchist", "%1.id", "qv_snapshot_prod"},
     {"prochist", nullptr, nullptr},
 };
 
-// More changed streams than this and one whole copy is cheaper than patching.
-constexpr int kPatchLimit = 3000;
+// More changes than these and one whole copy is cheaper than patching.
+constexpr int kStreamPatchLimit = 2000;
+constexpr int kRatePatchLimit = 200000;
 
 }  // namespace
 
@@ -76,9 +77,15 @@ void CalcSnapshot::onConnectionOpened() {
 void CalcSnapshot::installTriggers() {
     needTriggers_ = false;
     auto& db = rb_.qvrcon();
+    // The snapshot and the aggregation read the same large tables over and over: a page
+    // cache of up to 64 MB keeps them in memory instead of reading them from the file
+    // each time (SQLite's default is 2 MB).
+    db.execScript(QStringLiteral("PRAGMA cache_size = -65536"));
     tracking_ = db.execScript(QStringLiteral(
         "create temp table if not exists qv_snapshot_dirty (tbl text primary key);"
         "create temp table if not exists qv_snapshot_streams (detrecord integer primary key);"
+        "create temp table if not exists qv_snapshot_rates (detrecord integer, period, primary key (detrecord, period))"
+        " without rowid;"
         "create temp table if not exists qv_snapshot_prod (id integer primary key)"));
     for (const Watch& w : kWatches) {
         for (const char* ev : {"insert", "update", "delete"}) {
@@ -90,13 +97,13 @@ void CalcSnapshot::installTriggers() {
                     if ((qstrcmp(ev, "insert") == 0 && qstrcmp(row, "old") == 0) ||
                         (qstrcmp(ev, "delete") == 0 && qstrcmp(row, "new") == 0))
                         continue;
-                    body += QStringLiteral(" insert or ignore into %1 values (%2.%3);")
-                                .arg(QLatin1String(w.into), QLatin1String(row), QLatin1String(w.key));
+                    body += QStringLiteral(" insert or ignore into %1 values (%2);")
+                                .arg(QLatin1String(w.into), QString::fromLatin1(w.key).arg(QLatin1String(row)));
                 }
             }
             // The name carries a version: a connection that still has triggers of an older
             // build keeps them, and they only add rows nobody reads.
-            tracking_ &= db.execScript(QStringLiteral("create temp trigger if not exists qv_snap2_%1_%2 after %2 on %1 "
+            tracking_ &= db.execScript(QStringLiteral("create temp trigger if not exists qv_snap3_%1_%2 after %2 on %1 "
                                                       "begin %3 end")
                                            .arg(QLatin1String(w.table), QLatin1String(ev), body));
         }
@@ -119,7 +126,7 @@ QString CalcSnapshot::dirtyTables() {
 void CalcSnapshot::clearDirty() {
     if (tracking_)
         rb_.qvrcon().execScript(QStringLiteral("delete from temp.qv_snapshot_dirty; delete from temp.qv_snapshot_streams;"
-                                               "delete from temp.qv_snapshot_prod"));
+                                               "delete from temp.qv_snapshot_rates; delete from temp.qv_snapshot_prod"));
 }
 
 bool CalcSnapshot::runStep(const QString& sql, const QString& failure) {
@@ -200,17 +207,29 @@ bool CalcSnapshot::build(const QString& periodEnd) {
     // have changed or the copy is missing.
     const int changedStreams =
         full ? 0 : db.scalar(QStringLiteral("select count(*) from temp.qv_snapshot_streams")).toInt();
-    if (full || changedStreams > kPatchLimit || !tableExists(QStringLiteral("cpremhist"))) {
+    const int changedRates = full ? 0 : db.scalar(QStringLiteral("select count(*) from temp.qv_snapshot_rates")).toInt();
+    if (full || changedStreams > kStreamPatchLimit || changedRates > kRatePatchLimit ||
+        !tableExists(QStringLiteral("cpremhist"))) {
         ++counters_.fullCopies;
         if (!runStep(QString::fromLatin1(kStep1), QStringLiteral("Error creating cpremhist: "))) return false;
-    } else if (changedStreams > 0) {
+    } else if (changedStreams > 0 || changedRates > 0) {
+        // The rows of changed streams (all periods) and of changed rates (their period)
+        // are taken out and copied again from the join of the base tables. The joins run
+        // in the written order (cross join): from the few changes into the indexes.
         ++counters_.patches;
         if (!runStep(QStringLiteral(
                          "delete from cpremhist where detrecord in (select detrecord from temp.qv_snapshot_streams);"
+                         "delete from cpremhist where rowid in (select c.rowid from temp.qv_snapshot_rates r "
+                         " cross join cpremhist c on c.detrecord = r.detrecord and c.period = r.period);"
                          "insert into cpremhist select premiss.detrecord,premiss.srecord,premiss.specno,"
                          "premiss.component,premiss.recmedtp,premiss.recmedid,premhist.emrate,premhist.period "
-                         "from premiss join premhist on premiss.detrecord = premhist.detrecord "
-                         "where premiss.detrecord in (select detrecord from temp.qv_snapshot_streams)"),
+                         "from temp.qv_snapshot_streams s cross join premiss on premiss.detrecord = s.detrecord "
+                         "cross join premhist on premhist.detrecord = premiss.detrecord;"
+                         "insert into cpremhist select premiss.detrecord,premiss.srecord,premiss.specno,"
+                         "premiss.component,premiss.recmedtp,premiss.recmedid,premhist.emrate,premhist.period "
+                         "from temp.qv_snapshot_rates r cross join premhist on premhist.detrecord = r.detrecord "
+                         " and premhist.period = r.period cross join premiss on premiss.detrecord = premhist.detrecord "
+                         "where r.detrecord not in (select detrecord from temp.qv_snapshot_streams)"),
                      QStringLiteral("Error creating cpremhist: ")))
             return false;
     }

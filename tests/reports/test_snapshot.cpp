@@ -14,7 +14,7 @@ struct Snapshot : RunbaseFixture {
     }
     QStringList dump() {
         QStringList out;
-        for (const char* sql : {"select * from cpremhist order by detrecord, period",
+        for (const char* sql : {"select * from cpremhist order by detrecord, period, emrate",
                                 "select * from cprsrchist order by id", "select * from cpremiss order by detrecord",
                                 "select detrecord, startdate, specno2 from cmods order by detrecord"}) {
             for (const auto& row : db().query(sql).rows) {
@@ -160,6 +160,8 @@ TEST_F(Snapshot, EnsureSeesEveryInputChangedOnTheOwnConnection) {
         "insert into premhist (detrecord, pinterval, period, emrate) select max(detrecord), 1, '2024-06-30', 77 from premiss",
         "update premhist set emrate = 5 where id = (select min(id) from premhist)",
         "delete from premhist where id = (select max(id) from premhist)",
+        "update premhist set emrate = emrate * 3 where period = '2024-06-30'",  // a batch over every stream
+        "update premhist set period = '2024-07-31' where id = (select min(id) from premhist where period = '2024-06-30')",
         // streams
         "update premiss set recmedid = (select max(recmedid) from emisspt) where detrecord = (select min(detrecord) from premiss)",
         "update premiss set specno = '    4' where detrecord = (select max(detrecord) from premiss)",

@@ -163,9 +163,11 @@ void BM_AggregateAfterNewRate(benchmark::State& st) {
     qv::StackEmissions agg(p.rb, p.snapshot, p.state);
     QString msg;
     agg.BuildStackEmissions(mode, 0, &msg);
+    const QVariant id = p.rb.qvrcon().scalar("select max(id) from premhist where period = '2020-06-30'");
+    agg.BuildStackEmissions(mode, 0, &msg);
     for (auto _ : st) {
         st.PauseTiming();
-        p.rb.qvrcon().exec("update premhist set emrate = emrate + 0 where id = (select max(id) from premhist where period = '2020-06-30')");
+        p.rb.qvrcon().exec("update premhist set emrate = emrate + 0 where id = ?", {id});
         st.ResumeTiming();
         if (!agg.BuildStackEmissions(mode, 0, &msg)) st.SkipWithError(msg.toStdString().c_str());
     }

@@ -159,6 +159,14 @@ bool StackEmissions::BuildFor(int mode, int scenario, const QString& periodEnd, 
     sql::Transaction tx(db);
     if (!tx.ok()) return fail(QStringLiteral("Could not activate database: ") + db.lastError());
     snapshot_.ensure();  // reports its own failures; the aggregation goes on with what it holds
+    // A failure below rolls the snapshot's build back with everything else.
+    struct Discard {
+        CalcSnapshot& snapshot;
+        bool committed = false;
+        ~Discard() {
+            if (!committed) snapshot.discard();
+        }
+    } discard{snapshot_};
 
     QString from, to;
     periodRange(mode, periodEnd, &from, &to);
@@ -171,6 +179,7 @@ bool StackEmissions::BuildFor(int mode, int scenario, const QString& periodEnd, 
     if (!db.execScript(QStringLiteral("drop view if exists SRCDET;") + SrcdetViewSql()))
         return fail(QStringLiteral("Error in creating srcdet: + ") + db.lastError());
     if (!tx.commit()) return fail(QStringLiteral("Error in datbase access: + ") + db.lastError());
+    discard.committed = true;
     return true;
 }
 

@@ -112,6 +112,11 @@ void CalcSnapshot::installTriggers() {
 
 void CalcSnapshot::requestRebuild() { stale_ = true; }
 
+void CalcSnapshot::discard() {
+    // The rollback took the copies, and maybe the change triggers, back with it.
+    stale_ = allDirty_ = needTriggers_ = true;
+}
+
 bool CalcSnapshot::tableExists(const QString& name) {
     return rb_.qvrcon()
                .scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?"), {name})

@@ -37,6 +37,8 @@ public:
     bool ensure();
     // Nothing has changed since the last build for the selected period.
     bool isCurrent();
+    // The caller's transaction around a build was rolled back: the next build starts over.
+    void discard();
 
     // The literal statements, unoptimised (for comparison in tests and benchmarks).
     static QStringList LiteralSteps(const QString& periodEnd);

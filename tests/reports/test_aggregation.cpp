@@ -98,10 +98,19 @@ TEST_F(Aggregation, FailureGivesItsMessageAndChangesNothing) {
     ASSERT_TRUE(build(1, 0));
     const QStringList before = rows("select * from stkemiss");
     exec("create table srcdet_blocker (x); drop view SRCDET; create table SRCDET (x)");  // a table in the view's place
-    exec("update premhist set emrate = 50");
-    EXPECT_FALSE(build(1, 0));
+    selectPeriod("2024", "1");
+    EXPECT_FALSE(build(2, 0));
     EXPECT_TRUE(lastMessage.startsWith("Error in creating srcdet: + ")) << lastMessage.toStdString();
     EXPECT_EQ(rows("select * from stkemiss"), before);  // the new table went with the failed view
+    // the snapshot built inside for the new period went too, and is built again next time
+    EXPECT_FALSE(snap->isCurrent());
+    exec("drop table SRCDET");
+    ASSERT_TRUE(build(2, 0)) << lastMessage.toStdString();
+    const QStringList fast = rows("select * from stkemiss");
+    EXPECT_EQ(fast.size(), 2);
+    ASSERT_TRUE(snap->RebuildCalcSnapshot());
+    for (const QString& st : qv::StackEmissions::LiteralStatements(2, 0, state.PeriodEndDate(), true)) exec(st);
+    EXPECT_EQ(fast, rows("select * from stkemiss"));
     EXPECT_EQ(qv::StackEmissions::ScenarioBit(3).toLongLong(), 8);
     EXPECT_EQ(qv::StackEmissions::ScenarioBit(30).toLongLong(), 1073741824);
 }

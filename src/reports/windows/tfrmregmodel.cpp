@@ -21,8 +21,7 @@ Tfrmregmodel::Tfrmregmodel(AppState& state, Trunbase& rb, CalcSnapshot& snapshot
         {QStringLiteral("EMISSION PT"), QStringLiteral("EMISSION RATE (g/s)"), QStringLiteral("EMISSION TYPE")});
     ui->sgrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui->sgrid->horizontalHeader()->setStretchLastSection(true);
-    // Figures are right-aligned in a fixed-pitch font, as their format pads them.
-    ui->sgrid2->hide();
+    ui->sgrid2->hide();  // the export's staging grid
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     for (QRadioButton* rb : {ui->rbpermit, ui->rbperiod, ui->rbyear})
         connect(rb, &QRadioButton::clicked, this, &Tfrmregmodel::rbpermitClick);
@@ -126,6 +125,7 @@ void Tfrmregmodel::RefreshModelGrid() {
         return;
     }
     ui->sgrid->setRowCount(r.size());
+    // Figures are right-aligned in a fixed-pitch font, as their format pads them.
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     for (int i = 0; i < r.size(); ++i) {
         auto* rate = new QTableWidgetItem(FormatGramsPerSecond(r.rows[i][1].toDouble()));

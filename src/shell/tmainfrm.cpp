@@ -14,6 +14,7 @@
 #include "db/period.h"
 #include "db/trunbase.h"
 #include "reports/calcsnapshot.h"
+#include "reports/windows/tfrmregmodel.h"
 #include "reports/windows/tfrmscenarios.h"
 #include "plant/comboutil.h"
 #include "plant/tchemlocfrm.h"
@@ -177,9 +178,14 @@ void Tmainfrm::buildCommands() {
         Tbatchcfrm dlg(rb_, s_, this);
         if (dlg.opened()) dlg.exec();
     });
+    // Says itself when no runbase is open.
+    connect(ui->ModelData1, &QAction::triggered, this, [this] {
+        Tfrmregmodel dlg(s_, rb_, snapshot_, this);
+        if (dlg.FormActivate()) dlg.exec();
+    });
     // Commands whose windows are not part of the program yet stay visible but disabled;
     // the two history reports have no action.
-    for (QAction* a : {ui->ModelData1, ui->SourceEmissions1,
+    for (QAction* a : {ui->SourceEmissions1,
                        ui->ChemicalEmissions1, ui->CalcReport1, ui->ProductionData1, ui->EmissionFactors1,
                        ui->SpeciationProfiles1, ui->Variables1, ui->modsrcdet, ui->period_emiss,
                        ui->ProductionHistory1, ui->EmissFactorHistory1})

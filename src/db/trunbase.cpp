@@ -207,7 +207,8 @@ bool Trunbase::CreateIndexes() {
         "create index if not exists qv_prochist_version on prochist (detrecord, startdate);"
         "create index if not exists qv_premhist_period on premhist (detrecord, period);"
         "create index if not exists qv_premiss_source on premiss (srecord);"
-        "create index if not exists qv_prsource_process on prsource (record);"));
+        "create index if not exists qv_prsource_process on prsource (record);"
+        "create index if not exists qv_relcompc_profile on relcompc (specno);"));
 }
 
 // --- lists and filters -------------------------------------------------------------------

@@ -33,12 +33,23 @@ const char* kStep7 =
     "update cpremiss set specno = (select cmods.specno2 from cmods where cpremiss.detrecord = "
     "cmods.detrecord) where exists (select * from cmods where cmods.detrecord = cpremiss.detrecord)";
 
-// Base tables whose changes make a copy stale, and the copy they feed.
+// What the change triggers record: which watched table changed, and which streams and
+// production rows, so that the copies are patched row by row instead of copied whole.
 struct Watch {
     const char* table;
-    const char* feeds;
+    const char* key;    // the changed row's key columns, or null
+    const char* into;   // the temporary table that collects them
 };
-const Watch kWatches[] = {{"premiss", "cpremhist"}, {"premhist", "cpremhist"}, {"prsrchist", "cprsrchist"}};
+const Watch kWatches[] = {
+    {"premiss", "%1.detrecord", "qv_snapshot_streams"},              // every rate of the stream
+    {"premhist", "%1.detrecord, %1.period", "qv_snapshot_rates"},    // the rates of that period
+    {"prsrchist", "%1.id", "qv_snapshot_prod"},
+    {"prochist", nullptr, nullptr},
+};
+
+// More changes than these and one whole copy is cheaper than patching.
+constexpr int kStreamPatchLimit = 2000;
+constexpr int kRatePatchLimit = 200000;
 
 }  // namespace
 
@@ -66,15 +77,35 @@ void CalcSnapshot::onConnectionOpened() {
 void CalcSnapshot::installTriggers() {
     needTriggers_ = false;
     auto& db = rb_.qvrcon();
-    tracking_ = db.execScript(QStringLiteral("create temp table if not exists qv_snapshot_dirty (tbl text primary key)"));
+    // The snapshot and the aggregation read the same large tables over and over: a page
+    // cache of up to 64 MB keeps them in memory instead of reading them from the file
+    // each time (SQLite's default is 2 MB).
+    db.execScript(QStringLiteral("PRAGMA cache_size = -65536"));
+    tracking_ = db.execScript(QStringLiteral(
+        "create temp table if not exists qv_snapshot_dirty (tbl text primary key);"
+        "create temp table if not exists qv_snapshot_streams (detrecord integer primary key);"
+        "create temp table if not exists qv_snapshot_rates (detrecord integer, period, primary key (detrecord, period))"
+        " without rowid;"
+        "create temp table if not exists qv_snapshot_prod (id integer primary key)"));
     for (const Watch& w : kWatches) {
         for (const char* ev : {"insert", "update", "delete"}) {
-            const QString body = QStringLiteral("insert or ignore into qv_snapshot_dirty values ('%1')")
-                                     .arg(QLatin1String(w.feeds));
             // A temporary trigger may write a temporary table, named without its schema.
-            tracking_ &= db.execScript(QStringLiteral("create temp trigger if not exists qv_dirty_%1_%2 after %2 on %1 "
-                                         "begin %3; end")
-                              .arg(QLatin1String(w.table), QLatin1String(ev), body));
+            QString body = QStringLiteral("insert or ignore into qv_snapshot_dirty values ('%1');")
+                               .arg(QLatin1String(w.table));
+            if (w.key) {
+                for (const char* row : {"new", "old"}) {
+                    if ((qstrcmp(ev, "insert") == 0 && qstrcmp(row, "old") == 0) ||
+                        (qstrcmp(ev, "delete") == 0 && qstrcmp(row, "new") == 0))
+                        continue;
+                    body += QStringLiteral(" insert or ignore into %1 values (%2);")
+                                .arg(QLatin1String(w.into), QString::fromLatin1(w.key).arg(QLatin1String(row)));
+                }
+            }
+            // The name carries a version: a connection that still has triggers of an older
+            // build keeps them, and they only add rows nobody reads.
+            tracking_ &= db.execScript(QStringLiteral("create temp trigger if not exists qv_snap3_%1_%2 after %2 on %1 "
+                                                      "begin %3 end")
+                                           .arg(QLatin1String(w.table), QLatin1String(ev), body));
         }
     }
 }
@@ -93,28 +124,45 @@ QString CalcSnapshot::dirtyTables() {
 }
 
 void CalcSnapshot::clearDirty() {
-    if (tracking_) rb_.qvrcon().execScript(QStringLiteral("delete from temp.qv_snapshot_dirty"));
+    if (tracking_)
+        rb_.qvrcon().execScript(QStringLiteral("delete from temp.qv_snapshot_dirty; delete from temp.qv_snapshot_streams;"
+                                               "delete from temp.qv_snapshot_rates; delete from temp.qv_snapshot_prod"));
 }
 
 bool CalcSnapshot::runStep(const QString& sql, const QString& failure) {
     auto& db = rb_.qvrcon();
     if (db.execScript(sql)) return true;
-    const QString e = db.lastError();
-    db.execScript(QStringLiteral("PRAGMA foreign_keys = on"));
-    prompts().message(failure + e);
-    allDirty_ = true;  // a half-made snapshot is rebuilt whole next time
-    stale_ = true;
+    failure_ = failure + db.lastError();
     return false;
 }
 
 bool CalcSnapshot::RebuildCalcSnapshot() { return RebuildFor(s_.PeriodEndDate()); }
 
+bool CalcSnapshot::isCurrent() {
+    if (needTriggers_ || !tracking_ || stale_ || allDirty_ || builtFor_ != s_.PeriodEndDate()) return false;
+    if (!dirtyTables().isEmpty()) return false;
+    return rb_.qvrcon().scalar(QStringLiteral("PRAGMA data_version")).toLongLong() == dataVersion_;
+}
+
 bool CalcSnapshot::ensure() {
-    if (!needTriggers_ && tracking_ && !stale_ && !allDirty_ && builtFor_ == s_.PeriodEndDate() && dirtyTables().isEmpty()) {
-        const qint64 v = rb_.qvrcon().scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
-        if (v == dataVersion_) return true;
-    }
+    if (!rb_.qvrcon().isOpen()) return false;
+    if (isCurrent()) return true;
     return RebuildCalcSnapshot();
+}
+
+ForeignKeysOff::ForeignKeysOff(sql::Connection& db) : db_(db) {
+    // The pragma is ignored inside a transaction: then the caller has set it already.
+    if (db_.inTransaction()) return;
+    restore_ = db_.scalar(QStringLiteral("PRAGMA foreign_keys")).toInt() != 0;
+    if (restore_) db_.execScript(QStringLiteral("PRAGMA foreign_keys = off"));
+}
+
+ForeignKeysOff::~ForeignKeysOff() {
+    if (restore_) {
+        const QString e = db_.lastError();
+        db_.execScript(QStringLiteral("PRAGMA foreign_keys = on"));
+        db_.setLastError(e);
+    }
 }
 
 bool CalcSnapshot::RebuildFor(const QString& periodEnd) {
@@ -123,48 +171,116 @@ bool CalcSnapshot::RebuildFor(const QString& periodEnd) {
     BusyCursor busy;
     ++counters_.builds;
     if (needTriggers_) installTriggers();
-    const qint64 version = db.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
-    if (version != dataVersion_ || !tracking_) allDirty_ = true;  // another program wrote to the file
-    const QString dirty = dirtyTables();
-
-    // Steps 1 to 3: period-independent copies, redone only when their inputs changed.
-    if (allDirty_ || dirty.contains(QLatin1String("cpremhist")) || !tableExists(QStringLiteral("cpremhist"))) {
-        ++counters_.fullCopies;
-        if (!runStep(QString::fromLatin1(kStep1), QStringLiteral("Error creating cpremhist: "))) return false;
-    }
-    if (allDirty_ || dirty.contains(QLatin1String("cprsrchist")) || !tableExists(QStringLiteral("cprsrchist"))) {
-        if (!runStep(QString::fromLatin1(kStep2), QStringLiteral("Error creating cprsrchist: "))) return false;
-        if (!runStep(QString::fromLatin1(kStep3), QStringLiteral("Error populating cprsrchist: "))) return false;
-    }
-    // Steps 4 to 7 depend on the period. The copy of the streams refers to sources and
-    // emission points; a stream may name a point that does not exist yet, so the copy runs
-    // with enforcement off (it is restored in the same text).
-    if (!runStep(QString::fromLatin1(kStep4), QStringLiteral("Error creating cpremiss: "))) return false;
-    if (!runStep(QStringLiteral("PRAGMA foreign_keys = off; ") + QString::fromLatin1(kStep5) +
-                     QStringLiteral(" PRAGMA foreign_keys = on;"),
-                 QStringLiteral("Error populating cpremiss: ")))
-        return false;
-    // cmods is written with the period as a bound value; its index keeps step 7 linear.
-    if (!runStep(QStringLiteral("drop table if exists cmods"), QStringLiteral("Error creating cmods: ")))
-        return false;
-    if (!db.exec(QStringLiteral("create table cmods as select prochist.detrecord, max(prochist.startdate) as "
-                                "startdate,prochist.specno as specno2 from prochist where startdate <= ? "
-                                "group by detrecord"),
-                 {periodEnd})) {
-        prompts().message(QStringLiteral("Error creating cmods: ") + db.lastError());
-        allDirty_ = stale_ = true;
+    const bool ok = build(periodEnd);
+    if (!ok) {
+        prompts().message(failure_);
+        allDirty_ = true;  // the next build starts over
+        stale_ = true;
         return false;
     }
-    if (!runStep(QStringLiteral("create index if not exists cmods_detrecord on cmods (detrecord)"),
-                 QStringLiteral("Error creating cmods: ")))
-        return false;
-    if (!runStep(QString::fromLatin1(kStep7), QStringLiteral("Error updating cpremiss: "))) return false;
-
-    clearDirty();
     allDirty_ = false;
     stale_ = false;
     builtFor_ = periodEnd;
     dataVersion_ = db.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+    return true;
+}
+
+bool CalcSnapshot::build(const QString& periodEnd) {
+    auto& db = rb_.qvrcon();
+    // The copy of the streams refers to sources and emission points, and a stream may name
+    // a point that does not exist yet: the copy is made with enforcement off. All steps
+    // are one transaction, so a period change costs one commit and a failure leaves the
+    // previous snapshot as it was.
+    ForeignKeysOff fkOff(db);
+    sql::Transaction tx(db);
+    if (!tx.ok()) {
+        failure_ = QStringLiteral("Error creating cpremhist: ") + db.lastError();
+        return false;
+    }
+    const qint64 version = db.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+    if (version != dataVersion_ || !tracking_) allDirty_ = true;  // another program wrote to the file
+    const QString dirty = dirtyTables();
+    const bool full = allDirty_;
+
+    // Steps 1 to 3: the period-independent copies. Only the streams and production rows
+    // that changed since the last build are replaced; a whole copy when everything may
+    // have changed or the copy is missing.
+    const int changedStreams =
+        full ? 0 : db.scalar(QStringLiteral("select count(*) from temp.qv_snapshot_streams")).toInt();
+    const int changedRates = full ? 0 : db.scalar(QStringLiteral("select count(*) from temp.qv_snapshot_rates")).toInt();
+    if (full || changedStreams > kStreamPatchLimit || changedRates > kRatePatchLimit ||
+        !tableExists(QStringLiteral("cpremhist"))) {
+        ++counters_.fullCopies;
+        if (!runStep(QString::fromLatin1(kStep1), QStringLiteral("Error creating cpremhist: "))) return false;
+    } else if (changedStreams > 0 || changedRates > 0) {
+        // The rows of changed streams (all periods) and of changed rates (their period)
+        // are taken out and copied again from the join of the base tables. The joins run
+        // in the written order (cross join): from the few changes into the indexes.
+        ++counters_.patches;
+        if (!runStep(QStringLiteral(
+                         "delete from cpremhist where detrecord in (select detrecord from temp.qv_snapshot_streams);"
+                         "delete from cpremhist where rowid in (select c.rowid from temp.qv_snapshot_rates r "
+                         " cross join cpremhist c on c.detrecord = r.detrecord and c.period = r.period);"
+                         "insert into cpremhist select premiss.detrecord,premiss.srecord,premiss.specno,"
+                         "premiss.component,premiss.recmedtp,premiss.recmedid,premhist.emrate,premhist.period "
+                         "from temp.qv_snapshot_streams s cross join premiss on premiss.detrecord = s.detrecord "
+                         "cross join premhist on premhist.detrecord = premiss.detrecord;"
+                         "insert into cpremhist select premiss.detrecord,premiss.srecord,premiss.specno,"
+                         "premiss.component,premiss.recmedtp,premiss.recmedid,premhist.emrate,premhist.period "
+                         "from temp.qv_snapshot_rates r cross join premhist on premhist.detrecord = r.detrecord "
+                         " and premhist.period = r.period cross join premiss on premiss.detrecord = premhist.detrecord "
+                         "where r.detrecord not in (select detrecord from temp.qv_snapshot_streams)"),
+                     QStringLiteral("Error creating cpremhist: ")))
+            return false;
+    }
+    // Finds a stream's rates of a period range (the patch above, aggregation). Made once
+    // after each whole copy.
+    if (!runStep(QStringLiteral("create index if not exists cpremhist_stream on cpremhist (detrecord, period, emrate)"),
+                 QStringLiteral("Error creating cpremhist: ")))
+        return false;
+
+    if (full || !tableExists(QStringLiteral("cprsrchist"))) {
+        if (!runStep(QString::fromLatin1(kStep2), QStringLiteral("Error creating cprsrchist: "))) return false;
+        if (!runStep(QString::fromLatin1(kStep3), QStringLiteral("Error populating cprsrchist: "))) return false;
+    } else if (dirty.contains(QLatin1String("prsrchist"))) {
+        if (!runStep(QStringLiteral("delete from cprsrchist where id in (select id from temp.qv_snapshot_prod);"
+                                    "insert into cprsrchist select * from prsrchist "
+                                    "where id in (select id from temp.qv_snapshot_prod)"),
+                     QStringLiteral("Error populating cprsrchist: ")))
+            return false;
+    }
+    // Finds a source's production of a period.
+    if (!runStep(QStringLiteral("create index if not exists cprsrchist_period on cprsrchist (srecord, period, production)"),
+                 QStringLiteral("Error creating cprsrchist: ")))
+        return false;
+
+    // Steps 4 to 7 depend on the period, the streams and their procedure versions.
+    const bool streamsChanged = dirty.contains(QLatin1String("premiss")) || dirty.contains(QLatin1String("prochist"));
+    if (full || streamsChanged || builtFor_ != periodEnd || stale_ || !tableExists(QStringLiteral("cpremiss")) ||
+        !tableExists(QStringLiteral("cmods"))) {
+        if (!runStep(QString::fromLatin1(kStep4), QStringLiteral("Error creating cpremiss: "))) return false;
+        if (!runStep(QString::fromLatin1(kStep5), QStringLiteral("Error populating cpremiss: "))) return false;
+        // cmods is written with the period as a bound value; its index keeps step 7 linear.
+        if (!runStep(QStringLiteral("drop table if exists cmods"), QStringLiteral("Error creating cmods: ")))
+            return false;
+        if (!db.exec(QStringLiteral("create table cmods as select prochist.detrecord, max(prochist.startdate) as "
+                                    "startdate,prochist.specno as specno2 from prochist where startdate <= ? "
+                                    "group by detrecord"),
+                     {periodEnd})) {
+            failure_ = QStringLiteral("Error creating cmods: ") + db.lastError();
+            return false;
+        }
+        if (!runStep(QStringLiteral("create index if not exists cmods_detrecord on cmods (detrecord)"),
+                     QStringLiteral("Error creating cmods: ")))
+            return false;
+        if (!runStep(QString::fromLatin1(kStep7), QStringLiteral("Error updating cpremiss: "))) return false;
+    }
+
+    clearDirty();
+    if (!tx.commit()) {
+        failure_ = QStringLiteral("Error updating cpremiss: ") + db.lastError();
+        return false;
+    }
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "db/period.h"
 #include "db/trunbase.h"
 #include "reports/calcsnapshot.h"
+#include "reports/windows/tfrmregmodel.h"
 #include "reports/windows/tfrmscenarios.h"
 #include "plant/comboutil.h"
 #include "plant/tchemlocfrm.h"
@@ -151,6 +152,11 @@ void Tmainfrm::buildCommands() {
     connect(ui->CalculateStreams1, &QAction::triggered, this, [this] {
         Tbatchcfrm dlg(rb_, s_, this);
         if (dlg.opened()) dlg.exec();
+    });
+    // Says itself when no runbase is open.
+    connect(ui->ModelData1, &QAction::triggered, this, [this] {
+        Tfrmregmodel dlg(s_, rb_, snapshot_, this);
+        if (dlg.FormActivate()) dlg.exec();
     });
     for (QAction* a : {ui->ManageScenario1, ui->CalculateStreams1,
                        ui->ManageLocList, ui->ModelData1, ui->SourceEmissions1,

@@ -14,7 +14,7 @@ struct Snapshot : RunbaseFixture {
     }
     QStringList dump() {
         QStringList out;
-        for (const char* sql : {"select * from cpremhist order by detrecord, period",
+        for (const char* sql : {"select * from cpremhist order by detrecord, period, emrate",
                                 "select * from cprsrchist order by id", "select * from cpremiss order by detrecord",
                                 "select detrecord, startdate, specno2 from cmods order by detrecord"}) {
             for (const auto& row : db().query(sql).rows) {
@@ -142,4 +142,45 @@ TEST_F(Snapshot, FailingStepShowsItsMessageAndTheNextBuildStartsOver) {
     EXPECT_TRUE(ps.p.messages[0].startsWith("Error creating cpremhist: ")) << ps.p.messages[0].toStdString();
     exec("drop view cpremhist");
     EXPECT_TRUE(snap->RebuildCalcSnapshot());
+}
+
+// Every input of the snapshot, changed on the program's own connection, is seen by the
+// next ensure() without a period change or a request.
+TEST_F(Snapshot, EnsureSeesEveryInputChangedOnTheOwnConnection) {
+    open(true);
+    selectPeriod("2024", "6");
+    ASSERT_TRUE(snap->ensure());
+    const char* edits[] = {
+        // a new procedure version with another profile, and its removal
+        "insert into prochist (detrecord, pinterval, startdate, specno, proced) "
+        "select min(detrecord), 1, '2024-05-01', '    3', 'EMRATE=1' from premiss",
+        "update prochist set specno = '    2' where id = (select max(id) from prochist)",
+        "delete from prochist where id = (select max(id) from prochist)",
+        // stored rates
+        "insert into premhist (detrecord, pinterval, period, emrate) select max(detrecord), 1, '2024-06-30', 77 from premiss",
+        "update premhist set emrate = 5 where id = (select min(id) from premhist)",
+        "delete from premhist where id = (select max(id) from premhist)",
+        "update premhist set emrate = emrate * 3 where period = '2024-06-30'",  // a batch over every stream
+        "update premhist set period = '2024-07-31' where id = (select min(id) from premhist where period = '2024-06-30')",
+        // streams
+        "update premiss set recmedid = (select max(recmedid) from emisspt) where detrecord = (select min(detrecord) from premiss)",
+        "update premiss set specno = '    4' where detrecord = (select max(detrecord) from premiss)",
+        // production
+        "update prsrchist set production = 999 where id = (select min(id) from prsrchist)",
+        "insert into prsrchist (srecord, pinterval, period, production) select min(srecord), 1, '2031-01-31', 3 from prsource",
+        "delete from prsrchist where period = '2031-01-31'",
+    };
+    const int fullCopies = snap->counters().fullCopies;
+    for (const char* edit : edits) {
+        SCOPED_TRACE(edit);
+        exec(edit);
+        ASSERT_TRUE(snap->ensure());
+        const QStringList fast = dump();
+        const QStringList slow = literal(state.PeriodEndDate());
+        ASSERT_EQ(fast, slow);
+    }
+    // a few changed rates replace only their streams' rows
+    EXPECT_EQ(snap->counters().fullCopies, fullCopies);
+    EXPECT_GT(snap->counters().patches, 0);
+    EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
 }

@@ -1,0 +1,213 @@
+#include "reports/aggregation.h"
+
+#include <cmath>
+
+#include "db/appstate.h"
+#include "db/schema.h"
+#include "db/trunbase.h"
+#include "reports/calcsnapshot.h"
+
+namespace qv {
+
+namespace {
+
+// The operating hours of a source in one period; the empty fields take a month of
+// 4.333 weeks per reporting month, seven days and 24 hours.
+const char* kHours =
+    "(ifnull(prsource.weeksperprd,plant.period*4.333)*ifnull(prsource.daysperwk,7)* ifnull(prsource.hrsperday,24))";
+
+// The per-stream part of each mode: the greatest and least "rate x activity level" of the
+// stream over the mode's periods (with the rate made real first, so whole numbers never
+// divide as integers). The rest of the factors are the same for every period of a stream
+// and never change sign between them, so the greatest emission of a stream is reached at
+// one of these two extremes, with exactly the value the row-by-row maximum gives.
+// ?1, ?2: the period range; ?3: the scenario bit.
+// The joins are written in the order they run (cross join fixes it): stream by stream,
+// each finding its rates of the range through the snapshot's index. "+" keeps the planner
+// from turning the period equality into a second range search.
+const char* kExtremes[] = {
+    // mode 1: every rate of the year at the permitted level
+    "select cpremiss.detrecord as detrecord,"
+    " max(1.0 * ifnull(cpremhist.emrate,0) * ifnull(prsource.permitoper,0)) as hi,"
+    " min(1.0 * ifnull(cpremhist.emrate,0) * ifnull(prsource.permitoper,0)) as lo "
+    "from cpremiss cross join prsource on prsource.srecord = cpremiss.srecord "
+    "cross join cpremhist on cpremhist.detrecord = cpremiss.detrecord and cpremhist.period between ?1 and ?2 "
+    "where cpremiss.recmedtp in ('AS','AF') and ((prsource.scenarios & ?3) = ?3) "
+    "group by cpremiss.detrecord",
+    // mode 2: the rate of the period at that period's production (the live table)
+    "select cpremiss.detrecord as detrecord,"
+    " max(1.0 * ifnull(cpremhist.emrate,0) * ifnull(prsrchist.production,0)) as hi,"
+    " min(1.0 * ifnull(cpremhist.emrate,0) * ifnull(prsrchist.production,0)) as lo "
+    "from cpremiss cross join prsource on prsource.srecord = cpremiss.srecord "
+    "cross join prsrchist on prsrchist.srecord = prsource.srecord and prsrchist.period = ?1 "
+    "cross join cpremhist on cpremhist.detrecord = cpremiss.detrecord and cpremhist.period = ?1 "
+    "where cpremiss.recmedtp in ('AS','AF') and ((prsource.scenarios & ?3) = ?3) "
+    "group by cpremiss.detrecord",
+    // mode 3: every rate of the year at the production of the same period (the copy)
+    "select cpremiss.detrecord as detrecord,"
+    " max(1.0 * ifnull(cpremhist.emrate,0) * ifnull(cprsrchist.production,0)) as hi,"
+    " min(1.0 * ifnull(cpremhist.emrate,0) * ifnull(cprsrchist.production,0)) as lo "
+    "from cpremiss cross join prsource on prsource.srecord = cpremiss.srecord "
+    "cross join cpremhist on cpremhist.detrecord = cpremiss.detrecord and cpremhist.period between ?1 and ?2 "
+    "cross join cprsrchist on cprsrchist.srecord = prsource.srecord and cprsrchist.period = +cpremhist.period "
+    "where cpremiss.recmedtp in ('AS','AF') and ((prsource.scenarios & ?3) = ?3) "
+    "group by cpremiss.detrecord",
+};
+
+QString emissionOf(const char* extreme) {
+    return QStringLiteral("(r.%1 * ifnull(prsource.pktomean,1) * ifnull(relcompc.mass_fract,0))/ %2/3.6")
+        .arg(QLatin1String(extreme), QLatin1String(kHours));
+}
+
+// One row per source, emission point and species, in that order; the columns and their
+// declared types are those of the unoptimised statement. A single max() aggregate takes
+// the other columns from the row that holds the maximum.
+QString stkemissSql(int mode) {
+    return QStringLiteral("create table stkemiss as with r as (") + QLatin1String(kExtremes[mode - 1]) +
+           QStringLiteral(") SELECT process.record, cpremiss.srecord,cpremiss.recmedtp,prsource.scenarios,"
+                          "cpremiss.recmedid,relcompc.species_id, relcompc.cas,max(max(") +
+           emissionOf("hi") + QStringLiteral(", ") + emissionOf("lo") +
+           QStringLiteral(")) as emission from r join cpremiss on cpremiss.detrecord = r.detrecord "
+                          "join prsource on prsource.srecord = cpremiss.srecord "
+                          "join process on process.record = prsource.record "
+                          "join relcompc on relcompc.specno = cpremiss.specno "
+                          "join emisspt on emisspt.recmedid = cpremiss.recmedid "
+                          "join plant on plant.plant=process.plant "
+                          "group by prsource.srecord,cpremiss.recmedid,species_id");
+}
+
+// The period range of a mode: the selected year (modes 1 and 3) or the period itself.
+void periodRange(int mode, const QString& periodEnd, QString* from, QString* to) {
+    if (mode == CurrentPeriodMax) {
+        *from = *to = periodEnd.isNull() ? QStringLiteral("") : periodEnd;  // a text, never NULL
+    } else {
+        const QString year = periodEnd.left(4);
+        *from = year + QStringLiteral("-01-01");
+        *to = year + QStringLiteral("-12-31");
+    }
+}
+
+}  // namespace
+
+QString ModeText(int mode) {
+    switch (mode) {
+    case PermitMax: return QStringLiteral("permit");
+    case CurrentPeriodMax: return QStringLiteral("period");
+    case CurrentYearMax: return QStringLiteral("annual");
+    }
+    return {};
+}
+
+QString FormatGramsPerSecond(double gps) { return QString::asprintf("%16.9f", gps); }
+
+bool TransferStackEmissions(sql::Connection& db, int scenario, const QString& modeText, QString* error) {
+    sql::Transaction tx(db);
+    const bool ok =
+        tx.ok() && db.exec(QStringLiteral("delete from scenemiss where scenario_id = ? and emtype = ?"), {scenario, modeText}) &&
+        db.exec(QStringLiteral("insert into scenemiss select ? as scenario_id,? as emtype, species_id, cas, recmedid, "
+                               "recmedtp,NULL,NULL,NULL,NULL,NULL,NULL,emission from stkemiss"),
+                {scenario, modeText}) &&
+        tx.commit();
+    if (!ok && error) *error = db.lastError();
+    return ok;
+}
+
+bool StackEmissionLines(sql::Connection& db, QList<QStringList>* lines, QString* error) {
+    sql::Rows r;
+    if (!db.query(QStringLiteral("select species_id,cas,recmedid,recmedtp,emission from stkemiss"), {}, r)) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    lines->clear();
+    *lines << QStringList{QStringLiteral("SPECIES_ID"), QStringLiteral("CAS"), QStringLiteral("EMISSION PT"),
+                          QStringLiteral("EMISSION TYPE"), QStringLiteral("EMISSION RATE (g/s)")};
+    for (const sql::Row& row : r.rows)
+        *lines << QStringList{row[0].toString(), row[1].toString(), row[2].toString(), row[3].toString(),
+                              FormatGramsPerSecond(row[4].toDouble())};
+    return true;
+}
+
+QString EmissionFileName(const QString& folder, const QString& modeText, const QString& scenarioText) {
+    return folder + QStringLiteral("/emiss_") + modeText + u'_' + scenarioText + QStringLiteral(".csv");
+}
+
+StackEmissions::StackEmissions(Trunbase& rb, CalcSnapshot& snapshot, const AppState& state)
+    : rb_(rb), snapshot_(snapshot), s_(state) {}
+
+QVariant StackEmissions::ScenarioBit(int scenario) {
+    if (scenario >= 0 && scenario <= 62) return QVariant(qlonglong(1) << scenario);
+    return QVariant(std::pow(2.0, scenario));
+}
+
+bool StackEmissions::BuildStackEmissions(int mode, int scenario, QString* message) {
+    return BuildFor(mode, scenario, s_.PeriodEndDate(), message);
+}
+
+bool StackEmissions::BuildFor(int mode, int scenario, const QString& periodEnd, QString* message) {
+    auto& db = rb_.qvrcon();
+    auto fail = [&](const QString& text) {
+        if (message) *message = text;
+        return false;
+    };
+    if (!db.isOpen()) return fail(QStringLiteral("Could not activate database: no runbase is open"));
+    if (mode < PermitMax || mode > CurrentYearMax)
+        return fail(QStringLiteral("Error in datbase access: + unknown mode %1").arg(mode));
+
+    // One transaction: the snapshot, the table and both views are replaced together, with
+    // one commit, and a failure leaves all of them as they were.
+    ForeignKeysOff fkOff(db);
+    sql::Transaction tx(db);
+    if (!tx.ok()) return fail(QStringLiteral("Could not activate database: ") + db.lastError());
+    snapshot_.ensure();  // reports its own failures; the aggregation goes on with what it holds
+
+    QString from, to;
+    periodRange(mode, periodEnd, &from, &to);
+    if (!db.execScript(QStringLiteral("drop table if exists stkemiss")) ||
+        !db.exec(stkemissSql(mode), {from, to, ScenarioBit(scenario)}))
+        return fail(QStringLiteral("Error in datbase access: + ") + db.lastError());
+    // "if exists": a runbase that lost a view gets it back instead of failing from then on.
+    if (!db.execScript(QStringLiteral("drop view if exists CHEMTOT;") + ChemtotViewSql()))
+        return fail(QStringLiteral("Error in creating chemtot: + ") + db.lastError());
+    if (!db.execScript(QStringLiteral("drop view if exists SRCDET;") + SrcdetViewSql()))
+        return fail(QStringLiteral("Error in creating srcdet: + ") + db.lastError());
+    if (!tx.commit()) return fail(QStringLiteral("Error in datbase access: + ") + db.lastError());
+    return true;
+}
+
+QStringList StackEmissions::LiteralStatements(int mode, int scenario, const QString& periodEnd, bool realArithmetic) {
+    // The bit written as a plain decimal number (a whole number has no point or exponent).
+    const QString b = QString::number(std::pow(2.0, scenario), 'g', 15);
+    const QString year = periodEnd.left(4);
+    const QString range = QStringLiteral("'") + year + QStringLiteral("-01-01' and '") + year + QStringLiteral("-12-31'");
+    const QString activity = mode == 1   ? QStringLiteral("ifnull(prsource.permitoper,0)")
+                             : mode == 2 ? QStringLiteral("ifnull(prsrchist.production,0)")
+                                         : QStringLiteral("ifnull(cprsrchist.production,0)");
+    const QString join = mode == 1   ? QString()
+                         : mode == 2 ? QStringLiteral("join prsrchist on prsrchist.srecord = prsource.srecord ")
+                                     : QStringLiteral("join cprsrchist on cprsrchist.srecord = prsource.srecord ");
+    QString head = QStringLiteral(
+                       "drop table if exists stkemiss; create table if not exists stkemiss as SELECT process.record, "
+                       "cpremiss.srecord,cpremiss.recmedtp,prsource.scenarios,cpremiss.recmedid,relcompc.species_id, "
+                       "relcompc.cas,max((%1ifnull(cpremhist.emrate,0) * %2 * ifnull(prsource.pktomean,1) * "
+                       "ifnull(relcompc.mass_fract,0))/ (ifnull(prsource.weeksperprd,plant.period*4.333)*"
+                       "ifnull(prsource.daysperwk,7)* ifnull(prsource.hrsperday,24))/3.6) as emission from prsource "
+                       "join process on process.record = prsource.record %3join cpremiss on cpremiss.srecord = "
+                       "prsource.srecord join cpremhist on cpremhist.detrecord = cpremiss.detrecord join relcompc on "
+                       "relcompc.specno = cpremiss.specno join emisspt on emisspt.recmedid = cpremiss.recmedid join "
+                       "plant on plant.plant=process.plant where cpremhist.period ")
+                       .arg(realArithmetic ? QStringLiteral("1.0 * ") : QString(), activity, join);
+    if (mode == 1)
+        head += QStringLiteral("between ") + range;
+    else if (mode == 2)
+        head += QStringLiteral("= '") + periodEnd + QStringLiteral("' and prsrchist.period = '") + periodEnd +
+                QStringLiteral("'");
+    else
+        head += QStringLiteral("between ") + range + QStringLiteral(" and cprsrchist.period between ") + range +
+                QStringLiteral(" and cprsrchist.period = cpremhist.period");
+    head += QStringLiteral(" and ((scenarios & ") + b + QStringLiteral(") = ") + b +
+            QStringLiteral(") and cpremiss.recmedtp in ('AS','AF') group by prsource.srecord,cpremiss.recmedid,species_id");
+    return {head, QStringLiteral("Drop View CHEMTOT;") + ChemtotViewSql(),
+            QStringLiteral("Drop View SRCDET;") + SrcdetViewSql()};
+}
+
+}  // namespace qv

@@ -1,0 +1,172 @@
+#include "reports/windows/tfrmregmodel.h"
+
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QPushButton>
+
+#include "db/appstate.h"
+#include "db/trunbase.h"
+#include "platform/csv/csv.h"
+#include "platform/prompts/prompts.h"
+#include "reports/aggregation.h"
+#include "reports/calcsnapshot.h"
+#include "ui_tfrmregmodel.h"
+
+namespace qv {
+
+Tfrmregmodel::Tfrmregmodel(AppState& state, Trunbase& rb, CalcSnapshot& snapshot, QWidget* parent)
+    : QDialog(parent), ui(new Ui::Tfrmregmodel), s_(state), rb_(rb), snapshot_(snapshot) {
+    ui->setupUi(this);
+    ui->sgrid->setHorizontalHeaderLabels(
+        {QStringLiteral("EMISSION PT"), QStringLiteral("EMISSION RATE (g/s)"), QStringLiteral("EMISSION TYPE")});
+    ui->sgrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui->sgrid->horizontalHeader()->setStretchLastSection(true);
+    // Figures are right-aligned in a fixed-pitch font, as their format pads them.
+    ui->sgrid2->hide();
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    for (QRadioButton* rb : {ui->rbpermit, ui->rbperiod, ui->rbyear})
+        connect(rb, &QRadioButton::clicked, this, &Tfrmregmodel::rbpermitClick);
+    // A species or CAS number chosen from the list or typed and confirmed with Enter.
+    connect(ui->cbspecies, &QComboBox::textActivated, this, &Tfrmregmodel::cbspeciesChange);
+    connect(ui->cbcas, &QComboBox::textActivated, this, &Tfrmregmodel::cbcasChange);
+    connect(ui->btupdate, &QPushButton::clicked, this, &Tfrmregmodel::btupdateClick);
+    connect(ui->btsavecsv, &QPushButton::clicked, this, &Tfrmregmodel::btsavecsvClick);
+    connect(ui->btcancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->btdone, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+Tfrmregmodel::~Tfrmregmodel() { delete ui; }
+
+int Tfrmregmodel::mode() const {
+    if (ui->rbpermit->isChecked()) return PermitMax;
+    if (ui->rbperiod->isChecked()) return CurrentPeriodMax;
+    return CurrentYearMax;
+}
+
+// The scenario box must hold a whole number: it selects the sources' bit and is stored.
+bool Tfrmregmodel::scenario(int* number) {
+    bool ok = false;
+    *number = s_.selectedScenario.trimmed().toInt(&ok);
+    if (!ok)
+        prompts().message(QStringLiteral("The selected scenario \"%1\" is not a whole number").arg(s_.selectedScenario));
+    return ok;
+}
+
+bool Tfrmregmodel::aggregate(int mode) {
+    int n = 0;
+    if (!scenario(&n)) return false;
+    BusyCursor busy;
+    StackEmissions agg(rb_, snapshot_, s_);
+    QString message;
+    if (agg.BuildStackEmissions(mode, n, &message)) return true;
+    prompts().message(message);
+    prompts().message(QStringLiteral("Error creating stkemiss"));
+    return false;
+}
+
+bool Tfrmregmodel::fillList(const QString& sql, QComboBox* box) {
+    auto& db = rb_.qvrcon();
+    sql::Rows r;
+    if (!db.query(sql, {}, r)) {
+        prompts().message(QStringLiteral("Error in database access: ") + db.lastError());
+        return false;
+    }
+    if (!r.isEmpty()) {
+        const QString text = box->currentText();
+        box->clear();
+        for (const sql::Row& row : r.rows) box->addItem(row[0].toString());
+        box->setEditText(text);
+    }
+    return true;
+}
+
+bool Tfrmregmodel::FormActivate() {
+    if (!s_.loggedOn() || !rb_.qvrcon().isOpen()) {
+        prompts().message(QStringLiteral("You must be logged on a data base first"));
+        return false;
+    }
+    if (!aggregate(PermitMax)) return true;
+    if (!fillList(QStringLiteral("select distinct species_id from stkemiss order by species_id"), ui->cbspecies))
+        return true;
+    fillList(QStringLiteral("select distinct cas from stkemiss order by cas"), ui->cbcas);
+    return true;
+}
+
+void Tfrmregmodel::rbpermitClick() {
+    if (aggregate(mode())) {
+        ui->sgrid->setRowCount(0);
+        ui->cbspecies->setEditText(QString());
+    }
+}
+
+void Tfrmregmodel::cbspeciesChange() {
+    const QString species = ui->cbspecies->currentText();
+    if (species.isEmpty()) return;
+    ui->cbcas->setEditText(rb_.CasOfSpecies(species));
+    RefreshModelGrid();
+}
+
+void Tfrmregmodel::cbcasChange() {
+    const QString cas = ui->cbcas->currentText();
+    if (cas.isEmpty()) return;
+    const QString species = rb_.SpeciesOfCas(cas);
+    if (species.isEmpty()) return;  // a CAS number of no profile changes nothing
+    ui->cbspecies->setEditText(species);
+    RefreshModelGrid();
+}
+
+void Tfrmregmodel::RefreshModelGrid() {
+    ui->sgrid->setRowCount(0);
+    auto& db = rb_.qvrcon();
+    sql::Rows r;
+    if (!db.query(QStringLiteral("select recmedid, sum(emission) as emission, recmedtp from stkemiss where recmedtp in "
+                                 "('AS','AF') and species_id = ? group by recmedid"),
+                  {ui->cbspecies->currentText()}, r)) {
+        prompts().message(QStringLiteral("Could not access the database: ") + db.lastError());
+        return;
+    }
+    ui->sgrid->setRowCount(r.size());
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    for (int i = 0; i < r.size(); ++i) {
+        auto* rate = new QTableWidgetItem(FormatGramsPerSecond(r.rows[i][1].toDouble()));
+        rate->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        rate->setFont(fixed);
+        ui->sgrid->setItem(i, 0, new QTableWidgetItem(r.rows[i][0].toString()));
+        ui->sgrid->setItem(i, 1, rate);
+        ui->sgrid->setItem(i, 2, new QTableWidgetItem(r.rows[i][2].toString()));
+    }
+}
+
+void Tfrmregmodel::btupdateClick() {
+    int n = 0;
+    if (!scenario(&n)) return;
+    QString error;
+    if (TransferStackEmissions(rb_.qvrcon(), n, ModeText(mode()), &error))
+        prompts().message(QStringLiteral("Transferred emission data to the scenemiss table"));
+    else
+        prompts().message(QStringLiteral("Could not transfer the emission data to the scenemiss table; ") + error);
+}
+
+void Tfrmregmodel::btsavecsvClick() {
+    int n = 0;
+    if (!scenario(&n)) return;
+    QList<QStringList> lines;
+    QString error;
+    if (!StackEmissionLines(rb_.qvrcon(), &lines, &error)) {
+        prompts().message(QStringLiteral("Could not access the database: ") + error);
+        return;
+    }
+    if (lines.size() < 2) return;  // an empty aggregate writes nothing
+    // The staging grid holds what is written, as the file will have it.
+    ui->sgrid2->setRowCount(lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        for (int k = 0; k < lines[i].size(); ++k) ui->sgrid2->setItem(i, k, new QTableWidgetItem(lines[i][k]));
+    const QString file = EmissionFileName(s_.runFolder, ModeText(mode()), s_.selectedScenario);
+    if (csv::writeFile(file, lines, &error))
+        prompts().message(QStringLiteral("Exported the emission data to ") + file);
+    else
+        prompts().message(QStringLiteral("Could not save to csv: ") + error);
+    ui->sgrid2->setRowCount(0);
+}
+
+}  // namespace qv

@@ -1,0 +1,131 @@
+#include <QFile>
+#include <QTableWidget>
+
+#include "aggregation_fixture.h"
+#include "reports/windows/tfrmregmodel.h"
+#include "ui_tfrmregmodel.h"
+
+namespace {
+
+struct Regmodel : AggregationFixture {
+    std::unique_ptr<qv::Tfrmregmodel> w;
+
+    // The small facility with a second source through the same stack E1 (rate 1,
+    // production 4 in January), logged on, scenario 2, March 2024.
+    void openWindow(const QString& scenario = "2") {
+        openSmall();
+        exec("insert into prsource (srecord, record, source, permitoper, weeksperprd, daysperwk, hrsperday, scenarios)"
+             " values (2, 1, 'S2', 3, 4, 7, 24, 4);"
+             "insert into premiss (detrecord, srecord, specno, component, recmedtp, recmedid) values (3, 2, '    1', 'VOC', 'AS', 'E1');"
+             "insert into premhist (detrecord, pinterval, period, emrate) values"
+             " (3, 1, '2024-01-31', 1), (3, 1, '2024-02-29', 1), (3, 1, '2024-03-31', 1);"
+             "insert into prsrchist (srecord, pinterval, period, production) values (2, 1, '2024-01-31', 4);");
+        state.selectedFacility = "F";
+        state.runFolder = tmp.path();
+        state.selectedScenario = scenario;
+        selectPeriod("2024", "3");
+        w = std::make_unique<qv::Tfrmregmodel>(state, *rb, *snap);
+    }
+    QStringList grid() {
+        QStringList out;
+        for (int r = 0; r < w->ui->sgrid->rowCount(); ++r)
+            out << w->ui->sgrid->item(r, 0)->text() + "|" + w->ui->sgrid->item(r, 1)->text() + "|" +
+                       w->ui->sgrid->item(r, 2)->text();
+        return out;
+    }
+    void chooseSpecies(const QString& s) {
+        w->ui->cbspecies->setEditText(s);
+        w->cbspeciesChange();
+    }
+    QStringList items(QComboBox* b) {
+        QStringList out;
+        for (int i = 0; i < b->count(); ++i) out << b->itemText(i);
+        return out;
+    }
+};
+
+QString gps(double v) { return QString::asprintf("%16.9f", v / 672 / 3.6); }
+
+}  // namespace
+
+TEST_F(Regmodel, WithoutARunbaseOnlyTheMessage) {
+    openRunbase(false);
+    snap = std::make_unique<qv::CalcSnapshot>(*rb, state);
+    qv::Tfrmregmodel win(state, *rb, *snap);
+    EXPECT_FALSE(win.FormActivate());
+    EXPECT_EQ(ps.p.all, QStringList{"You must be logged on a data base first"});
+}
+
+TEST_F(Regmodel, AnnualModeGridTransferAndCsvOfTwoSourcesThroughOnePoint) {
+    openWindow();
+    ASSERT_TRUE(w->FormActivate());
+    EXPECT_EQ(items(w->ui->cbspecies), QStringList({"Acid, acetic", "Lead"}));
+    EXPECT_EQ(items(w->ui->cbcas), QStringList({"64-19-7", "7439-92-1"}));
+    w->ui->rbyear->setChecked(true);
+    w->rbpermitClick();
+    EXPECT_EQ(w->ui->cbspecies->currentText(), "");
+
+    // one grid row per point: both sources summed (2 and 4 x 1 in January)
+    chooseSpecies("Acid, acetic");
+    EXPECT_EQ(w->ui->cbcas->currentText(), "64-19-7");
+    EXPECT_EQ(grid(), QStringList{"E1|" + gps(6) + "|AS"});
+    // a CAS number of no profile changes nothing; a known one picks its species
+    w->ui->cbcas->setEditText("50-00-0");
+    w->cbcasChange();
+    EXPECT_EQ(w->ui->cbspecies->currentText(), "Acid, acetic");
+    w->ui->cbcas->setEditText("7439-92-1");
+    w->cbcasChange();
+    EXPECT_EQ(w->ui->cbspecies->currentText(), "Lead");
+    EXPECT_EQ(grid(), QStringList{"E1|" + gps(6) + "|AS"});
+
+    // the transfer and the file keep one row per source, under the annual mode
+    exec("insert into scenemiss values (2, 'annual', 'Lead', '7439-92-1', 'E1', 'AS', null, null, null, null, null, null, 99)");
+    w->btupdateClick();
+    EXPECT_EQ(rows("select scenario_id, emtype, species_id, recmedid, emiss from scenemiss order by rowid"),
+              QStringList({"2/qlonglong|annual/QString|Acid, acetic/QString|E1/QString|" + QVariant(2 / 672.0 / 3.6).toString() + "/double",
+                           "2/qlonglong|annual/QString|Lead/QString|E1/QString|" + QVariant(2 / 672.0 / 3.6).toString() + "/double",
+                           "2/qlonglong|annual/QString|Acid, acetic/QString|E1/QString|" + QVariant(4 / 672.0 / 3.6).toString() + "/double",
+                           "2/qlonglong|annual/QString|Lead/QString|E1/QString|" + QVariant(4 / 672.0 / 3.6).toString() + "/double"}));
+    w->btsavecsvClick();
+    const QString file = tmp.path() + "/emiss_annual_2.csv";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              "SPECIES_ID,CAS,EMISSION PT,EMISSION TYPE,EMISSION RATE (g/s)\r\n"
+              "\"Acid, acetic\",64-19-7,E1,AS," + gps(2) + "\r\n"
+              "Lead,7439-92-1,E1,AS," + gps(2) + "\r\n"
+              "\"Acid, acetic\",64-19-7,E1,AS," + gps(4) + "\r\n"
+              "Lead,7439-92-1,E1,AS," + gps(4) + "\r\n");
+    EXPECT_EQ(gps(2), "     0.000826720");
+    EXPECT_EQ(ps.p.all, QStringList({"Transferred emission data to the scenemiss table",
+                                     "Exported the emission data to " + file}));
+}
+
+TEST_F(Regmodel, EmptyAggregateKeepsTheListsAndWritesNothing) {
+    openWindow("2");
+    ASSERT_TRUE(w->FormActivate());
+    w->btupdateClick();  // permit rows of scenario 2
+    ps.p.all.clear();
+    state.selectedScenario = "1";  // no source belongs to it
+    exec("insert into scenemiss values (1, 'permit', 'Lead', '7439-92-1', 'E1', 'AS', null, null, null, null, null, null, 99)");
+    w->rbpermitClick();
+    EXPECT_EQ(items(w->ui->cbspecies), QStringList({"Acid, acetic", "Lead"}));
+    chooseSpecies("Lead");
+    EXPECT_EQ(w->ui->sgrid->rowCount(), 0);
+    EXPECT_EQ(w->ui->sgrid->horizontalHeaderItem(1)->text(), "EMISSION RATE (g/s)");
+    w->btsavecsvClick();
+    EXPECT_FALSE(QFile::exists(tmp.path() + "/emiss_permit_1.csv"));
+    w->btupdateClick();
+    EXPECT_EQ(scalar("select count(*) from scenemiss where scenario_id = 1").toInt(), 0);
+    EXPECT_EQ(scalar("select count(*) from scenemiss where scenario_id = 2 and emtype = 'permit'").toInt(), 4);
+    EXPECT_EQ(ps.p.all, QStringList{"Transferred emission data to the scenemiss table"});
+
+    // a scenario box that is not a whole number is refused with its reason
+    ps.p.all.clear();
+    state.selectedScenario = "1; drop table scenemiss";
+    w->btupdateClick();
+    w->rbpermitClick();
+    ASSERT_EQ(ps.p.all.size(), 2);
+    EXPECT_EQ(ps.p.all[0], "The selected scenario \"1; drop table scenemiss\" is not a whole number");
+    EXPECT_EQ(scalar("select count(*) from scenemiss").toInt(), 4);
+}

@@ -159,7 +159,7 @@ void Tmainfrm::buildCommands() {
         if (dlg.FormActivate()) dlg.exec();
     });
     for (QAction* a : {ui->ManageScenario1, ui->CalculateStreams1,
-                       ui->ManageLocList, ui->ModelData1, ui->SourceEmissions1,
+                       ui->ManageLocList, ui->SourceEmissions1,
                        ui->ChemicalEmissions1, ui->CalcReport1, ui->ProductionData1, ui->EmissionFactors1,
                        ui->SpeciationProfiles1, ui->Variables1, ui->modsrcdet, ui->period_emiss,
                        ui->ProductionHistory1, ui->EmissFactorHistory1})

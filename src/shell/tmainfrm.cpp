@@ -13,6 +13,7 @@
 #include "db/period.h"
 #include "db/trunbase.h"
 #include "reports/calcsnapshot.h"
+#include "reports/windows/reportrun.h"
 #include "reports/windows/tfrmregmodel.h"
 #include "reports/windows/tfrmscenarios.h"
 #include "plant/comboutil.h"
@@ -158,10 +159,22 @@ void Tmainfrm::buildCommands() {
         Tfrmregmodel dlg(s_, rb_, snapshot_, this);
         if (dlg.FormActivate()) dlg.exec();
     });
+    const std::pair<QAction*, ReportCommand> reports[] = {
+        {ui->SourceEmissions1, ReportCommand::SourceEmissions},
+        {ui->ChemicalEmissions1, ReportCommand::ChemicalEmissions},
+        {ui->CalcReport1, ReportCommand::CalcReport},
+        {ui->ProductionData1, ReportCommand::ProductionData},
+        {ui->EmissionFactors1, ReportCommand::EmissionFactors},
+        {ui->SpeciationProfiles1, ReportCommand::SpeciationProfiles},
+        {ui->Variables1, ReportCommand::Variables}};
+    for (const auto& [action, command] : reports) {
+        connect(action, &QAction::triggered, this, [this, command] {
+            if (requireLogon()) RunReportCommand(command, rb_, snapshot_, s_, this);
+        });
+        action->setEnabled(false);
+    }
     for (QAction* a : {ui->ManageScenario1, ui->CalculateStreams1,
-                       ui->ManageLocList, ui->SourceEmissions1,
-                       ui->ChemicalEmissions1, ui->CalcReport1, ui->ProductionData1, ui->EmissionFactors1,
-                       ui->SpeciationProfiles1, ui->Variables1, ui->modsrcdet, ui->period_emiss,
+                       ui->ManageLocList, ui->modsrcdet, ui->period_emiss,
                        ui->ProductionHistory1, ui->EmissFactorHistory1})
         a->setEnabled(false);
 }
@@ -185,6 +198,9 @@ void Tmainfrm::showFacility(const QString& name) {
     ui->ManageLocList->setEnabled(!name.isEmpty());
     ui->ManageScenario1->setEnabled(!name.isEmpty());
     ui->CalculateStreams1->setEnabled(!name.isEmpty());
+    for (QAction* a : {ui->SourceEmissions1, ui->ChemicalEmissions1, ui->CalcReport1, ui->ProductionData1,
+                       ui->EmissionFactors1, ui->SpeciationProfiles1, ui->Variables1})
+        a->setEnabled(!name.isEmpty());
 }
 
 // The scenario box offers the scenarios as they are now, keeping the one selected.

@@ -80,7 +80,9 @@ TEST_F(ReportCommands, EveryDefaultTemplatePreparesOnTheDemo) {
         ASSERT_TRUE(run(c, r)) << messages.join("; ").toStdString();
         ASSERT_GE(r.prepared().pages.size(), 1u);
         ASSERT_FALSE(r.prepared().tables.empty());
-        if (c != ReportCommand::CalcReport) EXPECT_GT(r.prepared().tables[0].rows.size(), 0u);
+        if (c != ReportCommand::CalcReport) {
+            EXPECT_GT(r.prepared().tables[0].rows.size(), 0u);
+        }
         bool facility = false;
         for (const auto& item : r.prepared().pages[0].items) facility |= item.text.contains("Facility: F");
         EXPECT_TRUE(facility);

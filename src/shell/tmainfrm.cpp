@@ -14,6 +14,7 @@
 #include "db/period.h"
 #include "db/trunbase.h"
 #include "reports/calcsnapshot.h"
+#include "reports/windows/reportrun.h"
 #include "reports/windows/tfrmregmodel.h"
 #include "reports/windows/tfrmscenarios.h"
 #include "plant/comboutil.h"
@@ -183,11 +184,22 @@ void Tmainfrm::buildCommands() {
         Tfrmregmodel dlg(s_, rb_, snapshot_, this);
         if (dlg.FormActivate()) dlg.exec();
     });
+    const std::pair<QAction*, ReportCommand> reports[] = {
+        {ui->SourceEmissions1, ReportCommand::SourceEmissions},
+        {ui->ChemicalEmissions1, ReportCommand::ChemicalEmissions},
+        {ui->CalcReport1, ReportCommand::CalcReport},
+        {ui->ProductionData1, ReportCommand::ProductionData},
+        {ui->EmissionFactors1, ReportCommand::EmissionFactors},
+        {ui->SpeciationProfiles1, ReportCommand::SpeciationProfiles},
+        {ui->Variables1, ReportCommand::Variables}};
+    for (const auto& [action, command] : reports) {
+        connect(action, &QAction::triggered, this, [this, command] {
+            if (requireLogon()) RunReportCommand(command, rb_, snapshot_, s_, this);
+        });
+    }
     // Commands whose windows are not part of the program yet stay visible but disabled;
     // the two history reports have no action.
-    for (QAction* a : {ui->SourceEmissions1,
-                       ui->ChemicalEmissions1, ui->CalcReport1, ui->ProductionData1, ui->EmissionFactors1,
-                       ui->SpeciationProfiles1, ui->Variables1, ui->modsrcdet, ui->period_emiss,
+    for (QAction* a : {ui->modsrcdet, ui->period_emiss,
                        ui->ProductionHistory1, ui->EmissFactorHistory1})
         a->setEnabled(false);
 }

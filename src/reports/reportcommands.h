@@ -1,0 +1,63 @@
+#pragma once
+// The Regulatory menu's report commands: each prepares its data in the facility database
+// (aggregation, a work table of its own or a query with the selected year and scenario
+// bound) and names the template to show. Plain rules: messages are returned, the window
+// shows them and the preview.
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace qv {
+
+class Trunbase;
+class CalcSnapshot;
+class ReportDataSets;
+struct AppState;
+
+enum class ReportCommand {
+    SourceEmissions,
+    ChemicalEmissions,
+    CalcReport,
+    ProductionData,
+    EmissionFactors,
+    SpeciationProfiles,
+    Variables,
+};
+
+// The template file the command opens from the run folder ("source_detail.fr3", ...).
+QString ReportTemplateFile(ReportCommand c);
+
+// Writes the program's default template for fileName into folder when the file is not
+// there; a user's copy is never replaced. False with the reason when it cannot be written
+// (or the program has no default of that name).
+bool EnsureDefaultTemplate(const QString& folder, const QString& fileName, QString* error);
+// The default template shipped with the program (empty when there is none of that name).
+QByteArray DefaultTemplate(const QString& fileName);
+QStringList DefaultTemplateNames();
+
+class ReportCommands {
+public:
+    ReportCommands(Trunbase& rb, CalcSnapshot& snapshot, const AppState& state);
+
+    // Builds what the command's report reads and sets the data sets that depend on the
+    // selection. False with the messages to show, in order (none when the snapshot has
+    // already reported its failure itself).
+    bool prepare(ReportCommand c, ReportDataSets& sets, QStringList* messages);
+
+    // The titles' variables: facility, year, month, period (end date), scenario.
+    QVariantMap variables() const;
+
+private:
+    bool scenarioNumber(int* n, QStringList* messages) const;
+    bool aggregate(int n, QStringList* messages);
+    bool calcReport(int n, QStringList* messages);
+    bool productionData(int n, ReportDataSets& sets, QStringList* messages);
+    bool emissionFactors(int n, ReportDataSets& sets, QStringList* messages);
+
+    Trunbase& rb_;
+    CalcSnapshot& snapshot_;
+    const AppState& s_;
+};
+
+}  // namespace qv

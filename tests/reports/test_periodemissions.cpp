@@ -124,7 +124,7 @@ TEST_F(PeriodEmissions, MatchesTheMonthByMonthStatementsOnTheDemo) {
                                  "order by department,operation,process,species_id").rows;
     ASSERT_GT(literal.size(), 0);
     ASSERT_EQ(ours.size(), literal.size());
-    for (size_t i = 0; i < ours.size(); ++i)
+    for (qsizetype i = 0; i < ours.size(); ++i)
         for (int c = 0; c < 6; ++c) {
             if (c < 3) {
                 EXPECT_EQ(ours[i][c], literal[i][c]);

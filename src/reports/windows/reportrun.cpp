@@ -1,6 +1,7 @@
 #include "reports/windows/reportrun.h"
 
 #include <QDir>
+#include <QLineEdit>
 
 #include "db/appstate.h"
 #include "platform/prompts/prompts.h"

@@ -1,9 +1,16 @@
 #include "reports/periodemissions.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
 #include "db/appstate.h"
 #include "db/trunbase.h"
 #include "reports/aggregation.h"
 #include "reports/calcsnapshot.h"
+#include "platform/sql/connection.h"
 
 namespace qv {
 
@@ -18,29 +25,20 @@ const char* kCreate =
 const char* kHours =
     "(ifnull(prsource.weeksperprd,plant.period*4.333)*ifnull(prsource.daysperwk,7)* ifnull(prsource.hrsperday,24))";
 
-QString emissionOf(const char* extreme) {
-    return QStringLiteral("(r.%1 * ifnull(prsource.pktomean,1) * ifnull(relcompc.mass_fract,0))/ %2/3.6")
-        .arg(QLatin1String(extreme), QLatin1String(kHours));
-}
-
-// One pass over the year: per stream and month the greatest and least "rate x production"
-// of that month (real arithmetic; the other factors are the same for every row of a
-// stream and month and keep their sign, so the greater of the two extremes is the
-// row-by-row maximum), per source, point, species and month the greatest stream, summed
-// per process record and species and spread over the twelve columns. Rows exist for every
-// process and species that emit in any month of the year. ?1..?12: the month end dates
-// (NULL for months that end no period), ?13 ?14: the year's range, ?15: the scenario bit.
-QString insertSql() {
+// Per stream and month of the year: the greatest and least "rate x production" of that
+// month (real arithmetic). The other factors are the same for every row of a stream and
+// month and keep their sign, so the greater of the two extremes is the row-by-row maximum.
+// One range search of the stored rates per stream covers the twelve months.
+// ?1..?12: the month end dates (NULL for months that end no period), ?13 ?14: the year's
+// range, ?15: the scenario bit.
+QString extremesSql() {
     QString months;
     for (int m = 1; m <= 12; ++m)
         months += QStringLiteral("%1(%2,?%2)").arg(m == 1 ? QString() : QStringLiteral(","), QString::number(m));
-    QString columns;
-    for (int m = 1; m <= 12; ++m)
-        columns += QStringLiteral(",sum(case when p.m = %1 then p.emission end) as EM_M%1").arg(m);
-    return QStringLiteral("insert into stkemissm with months(m, d) as (values ") + months +
-           QStringLiteral("), r as (select cpremiss.detrecord as detrecord, months.m as m,"
-                          " max(1.0 * ifnull(premhist.emrate,0) * ifnull(prsrchist.production,0)) as hi,"
-                          " min(1.0 * ifnull(premhist.emrate,0) * ifnull(prsrchist.production,0)) as lo "
+    return QStringLiteral("with months(m, d) as (values ") + months +
+           QStringLiteral(") select cpremiss.detrecord, months.m,"
+                          " max(1.0 * ifnull(premhist.emrate,0) * ifnull(prsrchist.production,0)),"
+                          " min(1.0 * ifnull(premhist.emrate,0) * ifnull(prsrchist.production,0)) "
                           "from cpremiss cross join prsource on prsource.srecord = cpremiss.srecord "
                           "cross join premhist on premhist.detrecord = cpremiss.detrecord "
                           " and premhist.period between ?13 and ?14 "
@@ -48,24 +46,36 @@ QString insertSql() {
                           "cross join prsrchist on prsrchist.srecord = prsource.srecord "
                           " and prsrchist.period = +premhist.period "
                           "where cpremiss.recmedtp in ('AS','AF') and ((prsource.scenarios & ?15) = ?15) "
-                          "group by cpremiss.detrecord, months.m), "
-                          "e as (select process.record as record, relcompc.species_id as species_id, "
-                          "relcompc.cas as cas, r.m as m, max(max(") +
-           emissionOf("hi") + QStringLiteral(", ") + emissionOf("lo") +
-           QStringLiteral(")) as emission from r join cpremiss on cpremiss.detrecord = r.detrecord "
-                          "join prsource on prsource.srecord = cpremiss.srecord "
+                          "group by cpremiss.detrecord, months.m");
+}
+
+// The streams of the scenario with what turns their extremes into g/s.
+QString streamsSql() {
+    return QStringLiteral("select cpremiss.detrecord, prsource.srecord, cpremiss.recmedid, process.record, "
+                          "cpremiss.specno, ifnull(prsource.pktomean,1), ") +
+           QLatin1String(kHours) +
+           QStringLiteral(" from cpremiss join prsource on prsource.srecord = cpremiss.srecord "
                           "join process on process.record = prsource.record "
-                          "join relcompc on relcompc.specno = cpremiss.specno "
                           "join emisspt on emisspt.recmedid = cpremiss.recmedid "
                           "join plant on plant.plant=process.plant "
-                          "group by prsource.srecord,cpremiss.recmedid,relcompc.species_id,r.m), "
-                          "p as (select record, species_id, cas, m, sum(emission) as emission from e "
-                          "group by record, species_id, m) "
-                          "select process.department,process.operation,process.process,p.species_id,p.cas") +
-           columns +
-           QStringLiteral(" from p join process on process.record = p.record group by p.record, p.species_id "
-                          "order by process.department,process.operation,process.process,p.species_id");
+                          "where cpremiss.recmedtp in ('AS','AF') and ((prsource.scenarios & ?1) = ?1)");
 }
+
+struct Species {
+    int id = 0;  // index into the species list
+    double massFract = 0;
+};
+
+struct Stream {
+    qint64 detrecord = 0;
+    int point = 0;  // the source and emission point
+    const QVector<Species>* profile = nullptr;
+    double pktomean = 1;
+    double hours = 0;
+    bool hoursKnown = false;  // SQL's NULL (or a zero) hours give no value
+    double hi[12] = {}, lo[12] = {};
+    bool has[12] = {};
+};
 
 }  // namespace
 
@@ -82,18 +92,201 @@ QString MonthEndDate(int year, int month) {
 PeriodEmissions::PeriodEmissions(Trunbase& rb, CalcSnapshot& snapshot, const AppState& state)
     : rb_(rb), snapshot_(snapshot), s_(state) {}
 
+// The month's g/s of a source, point and species is the greatest over its streams of
+// "extreme x peak-to-mean x mass fraction / hours / 3.6"; a process's figure is the sum over
+// its sources and points. Rows exist for every process and species emitting in any month.
+// The arithmetic runs here, per process over dense slots: grouping the millions of
+// stream x species x month rows in SQL costs seconds.
 bool PeriodEmissions::buildFor(int year, int scenario, int interval, QString* error) {
     auto& db = rb_.qvrcon();
-    sql::Params params;
-    for (int m = 1; m <= 12; ++m)
-        params << ((interval > 0 && m % interval == 0) ? QVariant(MonthEndDate(year, m)) : QVariant());
-    params << MonthEndDate(year, 1).left(4) + QStringLiteral("-01-01") << MonthEndDate(year, 12);
-    params << StackEmissions::ScenarioBit(scenario);
+    auto fail = [&](const QString& e) {
+        if (error) *error = e;
+        return false;
+    };
+    const QVariant bit = StackEmissions::ScenarioBit(scenario);
+
+    // The species and the profiles' mass fractions; the CAS of a species is that of its
+    // first profile row.
+    QStringList speciesNames, speciesCas;
+    QHash<QString, QVector<Species>> profiles;
+    {
+        QHash<QString, int> ids;
+        sql::Statement q(db, QStringLiteral("select specno, species_id, cas, ifnull(mass_fract,0) from relcompc"));
+        while (q.next()) {
+            const QString name = q.value(1).toString();
+            auto it = ids.find(name);
+            if (it == ids.end()) {
+                it = ids.insert(name, int(speciesNames.size()));
+                speciesNames << name;
+                speciesCas << q.value(2).toString();
+            }
+            profiles[q.value(0).toString()].append({it.value(), q.value(3).toDouble()});
+        }
+        if (!q.ok()) return fail(q.error());
+    }
+    // The scenario's streams, per process record.
+    std::vector<Stream> streams;
+    std::map<qint64, std::vector<int>> byRecord;  // record -> stream indexes
+    QHash<qint64, int> streamOf;                  // detrecord -> index
+    {
+        QHash<QPair<QString, QString>, int> points;
+        sql::Statement q(db, streamsSql());
+        q.bindAll({bit});
+        while (q.next()) {
+            Stream st;
+            st.detrecord = q.value(0).toLongLong();
+            const QPair<QString, QString> key(q.value(1).toString(), q.value(2).toString());
+            auto it = points.find(key);
+            if (it == points.end()) it = points.insert(key, int(points.size()));
+            st.point = it.value();
+            const auto profile = profiles.constFind(q.value(4).toString());
+            st.profile = profile == profiles.cend() ? nullptr : &profile.value();
+            st.pktomean = q.value(5).toDouble();
+            const QVariant h = q.value(6);
+            st.hours = h.isNull() ? 0 : h.toDouble(&st.hoursKnown);
+            st.hoursKnown = st.hoursKnown && st.hours != 0;
+            streamOf.insert(st.detrecord, int(streams.size()));
+            byRecord[q.value(3).toLongLong()].push_back(int(streams.size()));
+            streams.push_back(st);
+        }
+        if (!q.ok()) return fail(q.error());
+    }
+    {
+        sql::Params params;
+        for (int m = 1; m <= 12; ++m)
+            params << ((interval > 0 && m % interval == 0) ? QVariant(MonthEndDate(year, m)) : QVariant());
+        params << MonthEndDate(year, 1).left(4) + QStringLiteral("-01-01") << MonthEndDate(year, 12) << bit;
+        sql::Statement q(db, extremesSql());
+        q.bindAll(params);
+        while (q.next()) {
+            const auto it = streamOf.constFind(q.value(0).toLongLong());
+            const int m = q.value(1).toInt() - 1;
+            if (it == streamOf.cend() || m < 0 || m > 11) continue;
+            Stream& st = streams[size_t(it.value())];
+            st.has[m] = true;
+            st.hi[m] = q.value(2).toDouble();
+            st.lo[m] = q.value(3).toDouble();
+        }
+        if (!q.ok()) return fail(q.error());
+    }
+    // Process names for the order of the rows.
+    QHash<qint64, QStringList> names;
+    {
+        sql::Statement q(db, QStringLiteral("select record, department, operation, process from process"));
+        while (q.next())
+            names.insert(q.value(0).toLongLong(),
+                         {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+        if (!q.ok()) return fail(q.error());
+    }
+
+    struct Out {
+        QStringList key;  // department, operation, process, species
+        QString cas;
+        std::optional<double> month[12];
+    };
+    std::vector<Out> out;
+    const size_t nSpecies = size_t(speciesNames.size());
+    // Per point and species: the greatest value of each month (NaN: rows without value).
+    struct Cell {
+        bool row = false;
+        bool has = false;
+        double value = 0;
+    };
+    std::vector<Cell> pointCells(nSpecies * 12), sums(nSpecies * 12);
+    std::vector<char> pointUsed(nSpecies), recordUsed(nSpecies);
+    std::vector<int> touched, recordTouched;
+    for (const auto& [record, indexes] : byRecord) {
+        // Streams of one point follow each other once sorted by point.
+        std::vector<int> order = indexes;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return streams[size_t(a)].point < streams[size_t(b)].point; });
+        recordTouched.clear();
+        size_t i = 0;
+        while (i < order.size()) {
+            const int point = streams[size_t(order[i])].point;
+            touched.clear();
+            for (; i < order.size() && streams[size_t(order[i])].point == point; ++i) {
+                const Stream& st = streams[size_t(order[i])];
+                if (!st.profile) continue;
+                for (int m = 0; m < 12; ++m) {
+                    if (!st.has[m]) continue;
+                    for (const Species& sp : *st.profile) {
+                        if (!pointUsed[size_t(sp.id)]) {
+                            pointUsed[size_t(sp.id)] = 1;
+                            touched.push_back(sp.id);
+                        }
+                        Cell& c = pointCells[size_t(sp.id) * 12 + size_t(m)];
+                        c.row = true;
+                        if (!st.hoursKnown) continue;
+                        const double e = std::max((st.hi[m] * st.pktomean * sp.massFract) / st.hours / 3.6,
+                                                  (st.lo[m] * st.pktomean * sp.massFract) / st.hours / 3.6);
+                        if (!c.has || e > c.value) {
+                            c.has = true;
+                            c.value = e;
+                        }
+                    }
+                }
+            }
+            for (int sid : touched) {
+                pointUsed[size_t(sid)] = 0;
+                if (!recordUsed[size_t(sid)]) {
+                    recordUsed[size_t(sid)] = 1;
+                    recordTouched.push_back(sid);
+                }
+                for (int m = 0; m < 12; ++m) {
+                    Cell& c = pointCells[size_t(sid) * 12 + size_t(m)];
+                    Cell& s = sums[size_t(sid) * 12 + size_t(m)];
+                    if (c.row) s.row = true;
+                    if (c.has) {
+                        s.value = s.has ? s.value + c.value : c.value;
+                        s.has = true;
+                    }
+                    c = Cell();
+                }
+            }
+        }
+        const QStringList n = names.value(record);
+        for (int sid : recordTouched) {
+            recordUsed[size_t(sid)] = 0;
+            Out o;
+            o.key = QStringList{n.value(0), n.value(1), n.value(2), speciesNames[sid]};
+            o.cas = speciesCas[sid];
+            for (int m = 0; m < 12; ++m) {
+                Cell& s = sums[size_t(sid) * 12 + size_t(m)];
+                if (s.has) o.month[m] = s.value;
+                s = Cell();
+            }
+            out.push_back(std::move(o));
+        }
+    }
+    // Department, operation, process, species: SQLite's binary order of the UTF-8 texts.
+    auto utf8 = [](const QStringList& k) {
+        QList<QByteArray> b;
+        for (const QString& s : k) b << s.toUtf8();
+        return b;
+    };
+    std::vector<std::pair<QList<QByteArray>, size_t>> sorted;
+    sorted.reserve(out.size());
+    for (size_t i = 0; i < out.size(); ++i) sorted.emplace_back(utf8(out[i].key), i);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
     sql::Transaction tx(db);
-    const bool ok = tx.ok() && db.exec(QLatin1String(kCreate)) && db.exec(QStringLiteral("delete from stkemissm")) &&
-                    db.exec(insertSql(), params) && tx.commit();
-    if (!ok && error) *error = db.lastError();
-    return ok;
+    if (!tx.ok() || !db.exec(QLatin1String(kCreate)) || !db.exec(QStringLiteral("delete from stkemissm")))
+        return fail(db.lastError());
+    sql::Statement ins(db, QStringLiteral("insert into stkemissm values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    if (!ins.ok()) return fail(ins.error());
+    for (const auto& [k, index] : sorted) {
+        const Out& o = out[index];
+        ins.reset();
+        for (int c = 0; c < 4; ++c) ins.bind(c, o.key[c]);
+        ins.bind(4, o.cas);
+        for (int m = 0; m < 12; ++m) ins.bind(5 + m, o.month[m] ? QVariant(*o.month[m]) : QVariant());
+        while (ins.next()) {
+        }
+        if (!ins.ok()) return fail(ins.error());
+    }
+    if (!tx.commit()) return fail(db.lastError());
+    return true;
 }
 
 bool PeriodEmissions::build(QStringList* messages) {

@@ -25,29 +25,16 @@ const char* kCreate =
 const char* kHours =
     "(ifnull(prsource.weeksperprd,plant.period*4.333)*ifnull(prsource.daysperwk,7)* ifnull(prsource.hrsperday,24))";
 
-// Per stream and month of the year: the greatest and least "rate x production" of that
-// month (real arithmetic). The other factors are the same for every row of a stream and
-// month and keep their sign, so the greater of the two extremes is the row-by-row maximum.
-// One range search of the stored rates per stream covers the twelve months.
-// ?1..?12: the month end dates (NULL for months that end no period), ?13 ?14: the year's
-// range, ?15: the scenario bit.
-QString extremesSql() {
-    QString months;
-    for (int m = 1; m <= 12; ++m)
-        months += QStringLiteral("%1(%2,?%2)").arg(m == 1 ? QString() : QStringLiteral(","), QString::number(m));
-    return QStringLiteral("with months(m, d) as (values ") + months +
-           QStringLiteral(") select cpremiss.detrecord, months.m,"
-                          " max(1.0 * ifnull(premhist.emrate,0) * ifnull(prsrchist.production,0)),"
-                          " min(1.0 * ifnull(premhist.emrate,0) * ifnull(prsrchist.production,0)) "
-                          "from cpremiss cross join prsource on prsource.srecord = cpremiss.srecord "
-                          "cross join premhist on premhist.detrecord = cpremiss.detrecord "
-                          " and premhist.period between ?13 and ?14 "
-                          "join months on months.d = premhist.period "
-                          "cross join prsrchist on prsrchist.srecord = prsource.srecord "
-                          " and prsrchist.period = +premhist.period "
-                          "where cpremiss.recmedtp in ('AS','AF') and ((prsource.scenarios & ?15) = ?15) "
-                          "group by cpremiss.detrecord, months.m");
-}
+// The stored rates of the year of every stream (a range search per stream); the
+// production of the year of every source.
+const char* kRatesSql =
+    "select cpremiss.detrecord, premhist.period, premhist.emrate from cpremiss "
+    "cross join premhist on premhist.detrecord = cpremiss.detrecord and premhist.period between ?1 and ?2 "
+    "where cpremiss.recmedtp in ('AS','AF')";
+const char* kProductionSql =
+    "select prsource.srecord, prsrchist.period, prsrchist.production from prsource "
+    "cross join prsrchist on prsrchist.srecord = prsource.srecord and prsrchist.period between ?1 and ?2 "
+    "where ((prsource.scenarios & ?3) = ?3)";
 
 // The streams of the scenario with what turns their extremes into g/s.
 QString streamsSql() {
@@ -68,7 +55,8 @@ struct Species {
 
 struct Stream {
     qint64 detrecord = 0;
-    int point = 0;  // the source and emission point
+    int point = 0;   // the source and emission point
+    int source = 0;  // index of the source
     const QVector<Species>* profile = nullptr;
     double pktomean = 1;
     double hours = 0;
@@ -128,6 +116,7 @@ bool PeriodEmissions::buildFor(int year, int scenario, int interval, QString* er
     std::vector<Stream> streams;
     std::map<qint64, std::vector<int>> byRecord;  // record -> stream indexes
     QHash<qint64, int> streamOf;                  // detrecord -> index
+    QHash<QString, int> sources;                  // srecord -> index
     {
         QHash<QPair<QString, QString>, int> points;
         sql::Statement q(db, streamsSql());
@@ -139,6 +128,9 @@ bool PeriodEmissions::buildFor(int year, int scenario, int interval, QString* er
             auto it = points.find(key);
             if (it == points.end()) it = points.insert(key, int(points.size()));
             st.point = it.value();
+            auto src = sources.find(key.first);
+            if (src == sources.end()) src = sources.insert(key.first, int(sources.size()));
+            st.source = src.value();
             const auto profile = profiles.constFind(q.value(4).toString());
             st.profile = profile == profiles.cend() ? nullptr : &profile.value();
             st.pktomean = q.value(5).toDouble();
@@ -151,21 +143,49 @@ bool PeriodEmissions::buildFor(int year, int scenario, int interval, QString* er
         }
         if (!q.ok()) return fail(q.error());
     }
+    // Month of a period end date (-1: a date that ends no period of the year here).
+    QHash<QString, int> monthOf;
+    for (int m = 1; m <= 12; ++m)
+        if (interval > 0 && m % interval == 0) monthOf.insert(MonthEndDate(year, m), m - 1);
+    const QString from = MonthEndDate(year, 1).left(4) + QStringLiteral("-01-01"), to = MonthEndDate(year, 12);
+    // Production per source and month; a month without its production row gives nothing.
+    std::vector<std::optional<double>> production(size_t(sources.size()) * 12);
     {
-        sql::Params params;
-        for (int m = 1; m <= 12; ++m)
-            params << ((interval > 0 && m % interval == 0) ? QVariant(MonthEndDate(year, m)) : QVariant());
-        params << MonthEndDate(year, 1).left(4) + QStringLiteral("-01-01") << MonthEndDate(year, 12) << bit;
-        sql::Statement q(db, extremesSql());
-        q.bindAll(params);
+        sql::Statement q(db, QLatin1String(kProductionSql));
+        q.bindAll({from, to, bit});
+        while (q.next()) {
+            const auto src = sources.constFind(q.value(0).toString());
+            const auto m = monthOf.constFind(q.value(1).toString());
+            if (src == sources.cend() || m == monthOf.cend()) continue;
+            const QVariant v = q.value(2);
+            production[size_t(src.value()) * 12 + size_t(m.value())] = v.isNull() ? 0.0 : v.toDouble();
+        }
+        if (!q.ok()) return fail(q.error());
+    }
+    // The greatest and least "rate x production" of each stream and month, in real
+    // arithmetic (the other factors are the same for every row of a stream and month and
+    // keep their sign, so the greater of the two extremes is the row-by-row maximum).
+    {
+        sql::Statement q(db, QLatin1String(kRatesSql));
+        q.bindAll({from, to});
         while (q.next()) {
             const auto it = streamOf.constFind(q.value(0).toLongLong());
-            const int m = q.value(1).toInt() - 1;
-            if (it == streamOf.cend() || m < 0 || m > 11) continue;
+            if (it == streamOf.cend()) continue;
+            const auto m = monthOf.constFind(q.value(1).toString());
+            if (m == monthOf.cend()) continue;
             Stream& st = streams[size_t(it.value())];
-            st.has[m] = true;
-            st.hi[m] = q.value(2).toDouble();
-            st.lo[m] = q.value(3).toDouble();
+            const auto& p = production[size_t(st.source) * 12 + size_t(m.value())];
+            if (!p) continue;
+            const QVariant rate = q.value(2);
+            const double v = 1.0 * (rate.isNull() ? 0.0 : rate.toDouble()) * *p;
+            const int i = m.value();
+            if (!st.has[i]) {
+                st.has[i] = true;
+                st.hi[i] = st.lo[i] = v;
+            } else {
+                st.hi[i] = std::max(st.hi[i], v);
+                st.lo[i] = std::min(st.lo[i], v);
+            }
         }
         if (!q.ok()) return fail(q.error());
     }

@@ -1,0 +1,388 @@
+#include "reports/periodemissions.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "db/appstate.h"
+#include "db/trunbase.h"
+#include "reports/aggregation.h"
+#include "reports/calcsnapshot.h"
+#include "platform/sql/connection.h"
+
+namespace qv {
+
+namespace {
+
+const char* kCreate =
+    "create table if not exists stkemissm (DEPARTMENT TEXT,OPERATION TEXT, PROCESS TEXT,SPECIES_ID TEXT,CAS TEXT,"
+    "EM_M1 NUMERIC (18, 9),EM_M2 NUMERIC (18, 9), EM_M3 NUMERIC (18, 9),EM_M4 NUMERIC (18, 9),EM_M5 NUMERIC (18, 9),"
+    "EM_M6 NUMERIC (18, 9), EM_M7 NUMERIC (18, 9),EM_M8 NUMERIC (18, 9),EM_M9 NUMERIC (18, 9),EM_M10 NUMERIC (18, 9), "
+    "EM_M11 NUMERIC (18, 9),EM_M12 NUMERIC (18, 9))";
+
+const char* kHours =
+    "(ifnull(prsource.weeksperprd,plant.period*4.333)*ifnull(prsource.daysperwk,7)* ifnull(prsource.hrsperday,24))";
+
+// The stored rates of the year of every stream (a range search per stream); the
+// production of the year of every source.
+const char* kRatesSql =
+    "select cpremiss.detrecord, premhist.period, premhist.emrate from cpremiss "
+    "cross join premhist on premhist.detrecord = cpremiss.detrecord and premhist.period between ?1 and ?2 "
+    "where cpremiss.recmedtp in ('AS','AF')";
+const char* kProductionSql =
+    "select prsource.srecord, prsrchist.period, prsrchist.production from prsource "
+    "cross join prsrchist on prsrchist.srecord = prsource.srecord and prsrchist.period between ?1 and ?2 "
+    "where ((prsource.scenarios & ?3) = ?3)";
+
+// The streams of the scenario with what turns their extremes into g/s.
+QString streamsSql() {
+    return QStringLiteral("select cpremiss.detrecord, prsource.srecord, cpremiss.recmedid, process.record, "
+                          "cpremiss.specno, ifnull(prsource.pktomean,1), ") +
+           QLatin1String(kHours) +
+           QStringLiteral(" from cpremiss join prsource on prsource.srecord = cpremiss.srecord "
+                          "join process on process.record = prsource.record "
+                          "join emisspt on emisspt.recmedid = cpremiss.recmedid "
+                          "join plant on plant.plant=process.plant "
+                          "where cpremiss.recmedtp in ('AS','AF') and ((prsource.scenarios & ?1) = ?1)");
+}
+
+struct Species {
+    int id = 0;  // index into the species list
+    double massFract = 0;
+};
+
+struct Stream {
+    qint64 detrecord = 0;
+    int point = 0;   // the source and emission point
+    int source = 0;  // index of the source
+    const QVector<Species>* profile = nullptr;
+    double pktomean = 1;
+    double hours = 0;
+    bool hoursKnown = false;  // SQL's NULL (or a zero) hours give no value
+    double hi[12] = {}, lo[12] = {};
+    bool has[12] = {};
+};
+
+}  // namespace
+
+bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+QString MonthEndDate(int year, int month) {
+    static const char* suffix[] = {"-01-31", "-02-28", "-03-31", "-04-30", "-05-31", "-06-30",
+                                   "-07-31", "-08-31", "-09-30", "-10-31", "-11-30", "-12-31"};
+    const QString y = QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
+    if (month == 2 && IsLeapYear(year)) return y + QStringLiteral("-02-29");
+    return y + QLatin1String(suffix[qBound(1, month, 12) - 1]);
+}
+
+PeriodEmissions::PeriodEmissions(Trunbase& rb, CalcSnapshot& snapshot, const AppState& state)
+    : rb_(rb), snapshot_(snapshot), s_(state) {}
+
+// The month's g/s of a source, point and species is the greatest over its streams of
+// "extreme x peak-to-mean x mass fraction / hours / 3.6"; a process's figure is the sum over
+// its sources and points. Rows exist for every process and species emitting in any month.
+// The arithmetic runs here, per process over dense slots: grouping the millions of
+// stream x species x month rows in SQL costs seconds.
+bool PeriodEmissions::buildFor(int year, int scenario, int interval, QString* error) {
+    auto& db = rb_.qvrcon();
+    auto fail = [&](const QString& e) {
+        if (error) *error = e;
+        return false;
+    };
+    const QVariant bit = StackEmissions::ScenarioBit(scenario);
+
+    // The species and the profiles' mass fractions; the CAS of a species is that of its
+    // first profile row.
+    QStringList speciesNames, speciesCas;
+    QHash<QString, QVector<Species>> profiles;
+    {
+        QHash<QString, int> ids;
+        sql::Statement q(db, QStringLiteral("select specno, species_id, cas, ifnull(mass_fract,0) from relcompc"));
+        while (q.next()) {
+            const QString name = q.value(1).toString();
+            auto it = ids.find(name);
+            if (it == ids.end()) {
+                it = ids.insert(name, int(speciesNames.size()));
+                speciesNames << name;
+                speciesCas << q.value(2).toString();
+            }
+            profiles[q.value(0).toString()].append({it.value(), q.value(3).toDouble()});
+        }
+        if (!q.ok()) return fail(q.error());
+    }
+    // The scenario's streams, per process record.
+    std::vector<Stream> streams;
+    std::map<qint64, std::vector<int>> byRecord;  // record -> stream indexes
+    QHash<qint64, int> streamOf;                  // detrecord -> index
+    QHash<QString, int> sources;                  // srecord -> index
+    {
+        QHash<QPair<QString, QString>, int> points;
+        sql::Statement q(db, streamsSql());
+        q.bindAll({bit});
+        while (q.next()) {
+            Stream st;
+            st.detrecord = q.value(0).toLongLong();
+            const QPair<QString, QString> key(q.value(1).toString(), q.value(2).toString());
+            auto it = points.find(key);
+            if (it == points.end()) it = points.insert(key, int(points.size()));
+            st.point = it.value();
+            auto src = sources.find(key.first);
+            if (src == sources.end()) src = sources.insert(key.first, int(sources.size()));
+            st.source = src.value();
+            const auto profile = profiles.constFind(q.value(4).toString());
+            st.profile = profile == profiles.cend() ? nullptr : &profile.value();
+            st.pktomean = q.value(5).toDouble();
+            const QVariant h = q.value(6);
+            st.hours = h.isNull() ? 0 : h.toDouble(&st.hoursKnown);
+            st.hoursKnown = st.hoursKnown && st.hours != 0;
+            streamOf.insert(st.detrecord, int(streams.size()));
+            byRecord[q.value(3).toLongLong()].push_back(int(streams.size()));
+            streams.push_back(st);
+        }
+        if (!q.ok()) return fail(q.error());
+    }
+    // Month of a period end date (-1: a date that ends no period of the year here).
+    QHash<QString, int> monthOf;
+    for (int m = 1; m <= 12; ++m)
+        if (interval > 0 && m % interval == 0) monthOf.insert(MonthEndDate(year, m), m - 1);
+    const QString from = MonthEndDate(year, 1).left(4) + QStringLiteral("-01-01"), to = MonthEndDate(year, 12);
+    // Production per source and month; a month without its production row gives nothing.
+    std::vector<std::optional<double>> production(size_t(sources.size()) * 12);
+    {
+        sql::Statement q(db, QLatin1String(kProductionSql));
+        q.bindAll({from, to, bit});
+        while (q.next()) {
+            const auto src = sources.constFind(q.value(0).toString());
+            const auto m = monthOf.constFind(q.value(1).toString());
+            if (src == sources.cend() || m == monthOf.cend()) continue;
+            const QVariant v = q.value(2);
+            production[size_t(src.value()) * 12 + size_t(m.value())] = v.isNull() ? 0.0 : v.toDouble();
+        }
+        if (!q.ok()) return fail(q.error());
+    }
+    // The greatest and least "rate x production" of each stream and month, in real
+    // arithmetic (the other factors are the same for every row of a stream and month and
+    // keep their sign, so the greater of the two extremes is the row-by-row maximum).
+    {
+        sql::Statement q(db, QLatin1String(kRatesSql));
+        q.bindAll({from, to});
+        while (q.next()) {
+            const auto it = streamOf.constFind(q.value(0).toLongLong());
+            if (it == streamOf.cend()) continue;
+            const auto m = monthOf.constFind(q.value(1).toString());
+            if (m == monthOf.cend()) continue;
+            Stream& st = streams[size_t(it.value())];
+            const auto& p = production[size_t(st.source) * 12 + size_t(m.value())];
+            if (!p) continue;
+            const QVariant rate = q.value(2);
+            const double v = 1.0 * (rate.isNull() ? 0.0 : rate.toDouble()) * *p;
+            const int i = m.value();
+            if (!st.has[i]) {
+                st.has[i] = true;
+                st.hi[i] = st.lo[i] = v;
+            } else {
+                st.hi[i] = std::max(st.hi[i], v);
+                st.lo[i] = std::min(st.lo[i], v);
+            }
+        }
+        if (!q.ok()) return fail(q.error());
+    }
+    // Process names for the order of the rows.
+    QHash<qint64, QStringList> names;
+    {
+        sql::Statement q(db, QStringLiteral("select record, department, operation, process from process"));
+        while (q.next())
+            names.insert(q.value(0).toLongLong(),
+                         {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+        if (!q.ok()) return fail(q.error());
+    }
+
+    struct Out {
+        QStringList key;  // department, operation, process, species
+        QString cas;
+        std::optional<double> month[12];
+    };
+    std::vector<Out> out;
+    const size_t nSpecies = size_t(speciesNames.size());
+    // Per point and species: the greatest value of each month (NaN: rows without value).
+    struct Cell {
+        bool row = false;
+        bool has = false;
+        double value = 0;
+    };
+    std::vector<Cell> pointCells(nSpecies * 12), sums(nSpecies * 12);
+    std::vector<char> pointUsed(nSpecies), recordUsed(nSpecies);
+    std::vector<int> touched, recordTouched;
+    for (const auto& [record, indexes] : byRecord) {
+        // Streams of one point follow each other once sorted by point.
+        std::vector<int> order = indexes;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return streams[size_t(a)].point < streams[size_t(b)].point; });
+        recordTouched.clear();
+        size_t i = 0;
+        while (i < order.size()) {
+            const int point = streams[size_t(order[i])].point;
+            touched.clear();
+            for (; i < order.size() && streams[size_t(order[i])].point == point; ++i) {
+                const Stream& st = streams[size_t(order[i])];
+                if (!st.profile) continue;
+                for (int m = 0; m < 12; ++m) {
+                    if (!st.has[m]) continue;
+                    for (const Species& sp : *st.profile) {
+                        if (!pointUsed[size_t(sp.id)]) {
+                            pointUsed[size_t(sp.id)] = 1;
+                            touched.push_back(sp.id);
+                        }
+                        Cell& c = pointCells[size_t(sp.id) * 12 + size_t(m)];
+                        c.row = true;
+                        if (!st.hoursKnown) continue;
+                        const double e = std::max((st.hi[m] * st.pktomean * sp.massFract) / st.hours / 3.6,
+                                                  (st.lo[m] * st.pktomean * sp.massFract) / st.hours / 3.6);
+                        if (!c.has || e > c.value) {
+                            c.has = true;
+                            c.value = e;
+                        }
+                    }
+                }
+            }
+            for (int sid : touched) {
+                pointUsed[size_t(sid)] = 0;
+                if (!recordUsed[size_t(sid)]) {
+                    recordUsed[size_t(sid)] = 1;
+                    recordTouched.push_back(sid);
+                }
+                for (int m = 0; m < 12; ++m) {
+                    Cell& c = pointCells[size_t(sid) * 12 + size_t(m)];
+                    Cell& s = sums[size_t(sid) * 12 + size_t(m)];
+                    if (c.row) s.row = true;
+                    if (c.has) {
+                        s.value = s.has ? s.value + c.value : c.value;
+                        s.has = true;
+                    }
+                    c = Cell();
+                }
+            }
+        }
+        const QStringList n = names.value(record);
+        for (int sid : recordTouched) {
+            recordUsed[size_t(sid)] = 0;
+            Out o;
+            o.key = QStringList{n.value(0), n.value(1), n.value(2), speciesNames[sid]};
+            o.cas = speciesCas[sid];
+            for (int m = 0; m < 12; ++m) {
+                Cell& s = sums[size_t(sid) * 12 + size_t(m)];
+                if (s.has) o.month[m] = s.value;
+                s = Cell();
+            }
+            out.push_back(std::move(o));
+        }
+    }
+    // Department, operation, process, species: SQLite's binary order of the UTF-8 texts.
+    auto utf8 = [](const QStringList& k) {
+        QList<QByteArray> b;
+        for (const QString& s : k) b << s.toUtf8();
+        return b;
+    };
+    std::vector<std::pair<QList<QByteArray>, size_t>> sorted;
+    sorted.reserve(out.size());
+    for (size_t i = 0; i < out.size(); ++i) sorted.emplace_back(utf8(out[i].key), i);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    sql::Transaction tx(db);
+    if (!tx.ok() || !db.exec(QLatin1String(kCreate)) || !db.exec(QStringLiteral("delete from stkemissm")))
+        return fail(db.lastError());
+    sql::Statement ins(db, QStringLiteral("insert into stkemissm values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    if (!ins.ok()) return fail(ins.error());
+    for (const auto& [k, index] : sorted) {
+        const Out& o = out[index];
+        ins.reset();
+        for (int c = 0; c < 4; ++c) ins.bind(c, o.key[c]);
+        ins.bind(4, o.cas);
+        for (int m = 0; m < 12; ++m) ins.bind(5 + m, o.month[m] ? QVariant(*o.month[m]) : QVariant());
+        while (ins.next()) {
+        }
+        if (!ins.ok()) return fail(ins.error());
+    }
+    if (!tx.commit()) return fail(db.lastError());
+    return true;
+}
+
+bool PeriodEmissions::build(QStringList* messages) {
+    if (!snapshot_.RebuildCalcSnapshot()) return false;  // it has shown its failure
+    bool ok = false;
+    const int scenario = s_.selectedScenario.trimmed().toInt(&ok);
+    if (!ok) {
+        messages->append(
+            QStringLiteral("The selected scenario \"%1\" is not a whole number").arg(s_.selectedScenario));
+        return false;
+    }
+    for (const QString& box : {s_.selectedYear, s_.selectedMonth}) {
+        box.trimmed().toInt(&ok);
+        if (!ok) {
+            messages->append(QStringLiteral("'%1' is not a valid integer value").arg(box));
+            return false;
+        }
+    }
+    const int year = s_.PeriodEndDate().left(4).toInt(&ok);
+    if (!ok) {
+        messages->append(QStringLiteral("'%1' is not a valid integer value").arg(s_.PeriodEndDate().left(4)));
+        return false;
+    }
+    const int interval = s_.updateInterval;
+    if (interval != 1 && interval != 3 && interval != 12) {
+        messages->append(QStringLiteral("The facility's reporting interval (%1 months) has no period table")
+                             .arg(interval));
+        return false;
+    }
+    QString error;
+    if (!buildFor(year, scenario, interval, &error)) {
+        messages->append(QStringLiteral("Error in Database Access"));
+        if (!error.isEmpty()) messages->append(error);
+        return false;
+    }
+    return true;
+}
+
+QStringList PeriodEmissions::LiteralStatements(int year, int scenario) {
+    const QString b = StackEmissions::ScenarioBit(scenario).toString();
+    QStringList out;
+    for (int m = 1; m <= 12; ++m) {
+        const QString d = MonthEndDate(year, m);
+        out << QStringLiteral("drop table if exists stkemiss")
+            << QStringLiteral(
+                   "create table if not exists stkemiss as SELECT process.record, cpremiss.srecord,cpremiss.recmedtp,"
+                   "prsource.scenarios,cpremiss.recmedid,relcompc.species_id, relcompc.cas,max((ifnull(premhist.emrate,0) "
+                   "* ifnull(prsrchist.production,0) * ifnull(prsource.pktomean,1) * ifnull(relcompc.mass_fract,0))/ "
+                   "(ifnull(prsource.weeksperprd,plant.period*4.333)*ifnull(prsource.daysperwk,7)* "
+                   "ifnull(prsource.hrsperday,24))/3.6) as emission from prsource join process on process.record = "
+                   "prsource.record join prsrchist on prsrchist.srecord = prsource.srecord join cpremiss on "
+                   "cpremiss.srecord = prsource.srecord join premhist on premhist.detrecord = cpremiss.detrecord join "
+                   "relcompc on relcompc.specno = cpremiss.specno join emisspt on emisspt.recmedid = cpremiss.recmedid "
+                   "join plant on plant.plant=process.plant where premhist.period = '") +
+                   d + QStringLiteral("' and prsrchist.period = '") + d + QStringLiteral("' and ((scenarios & ") + b +
+                   QStringLiteral(") = ") + b +
+                   QStringLiteral(") and cpremiss.recmedtp in ('AS','AF') group by "
+                                  "prsource.srecord,cpremiss.recmedid,species_id");
+        if (m == 1) {
+            out << QLatin1String(kCreate) << QStringLiteral("delete from stkemissm")
+                << QStringLiteral(
+                       "insert into stkemissm select department,operation,process, stkemiss.species_id,stkemiss.cas,"
+                       "sum(stkemiss.emission) as EM_M1,null,null,null,null,null, null,null,null,null,null,null from "
+                       "process join stkemiss on process.record = stkemiss.record group by "
+                       "stkemiss.species_id,stkemiss.record order by department,operation,process,species_id");
+        } else {
+            out << QStringLiteral(
+                       "update stkemissm set em_m%1 = (select emission from ( select department,operation,process,"
+                       "stkemiss.species_id,stkemiss.cas, sum(stkemiss.emission) as emission from process join stkemiss "
+                       "on process.record = stkemiss.record group by stkemiss.species_id,stkemiss.record order by "
+                       "department,operation,process,species_id) where process = stkemissm.process and species_id = "
+                       "stkemissm.species_id)")
+                       .arg(m);
+        }
+    }
+    return out;
+}
+
+}  // namespace qv

@@ -91,3 +91,12 @@ TEST_F(Find, SourceAndStreamByNumber) {
     find<qv::Tfinddfrm>(&qv::Tmainfrm::Findstream1Click, "");
     EXPECT_EQ(ps.p.messages, QStringList({"Could not find a matching process", "Select or enter a stream number"}));
 }
+
+// Every command of the main window is there to use, apart from the two history reports.
+TEST_F(Find, EveryCommandIsEnabledButTheTwoHistoryReports) {
+    QStringList disabled;
+    for (QAction* a : mf->findChildren<QAction*>())
+        if (!a->isEnabled() && !a->text().isEmpty()) disabled << a->text();
+    disabled.sort();
+    EXPECT_EQ(disabled, QStringList({"Emiss Factor History", "Production History"}));
+}

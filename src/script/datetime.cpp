@@ -20,7 +20,11 @@ int daysInMonth(int y, int m) {
     if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return 29;
     return d[m - 1];
 }
-std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string two(int n) {
+    std::string s = std::to_string(n);
+    if (n >= 0 && n < 10) s.insert(s.begin(), '0');
+    return s;
+}
 }  // namespace
 
 int64_t daysFromCivil(int y, int m, int d) {

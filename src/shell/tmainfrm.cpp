@@ -197,10 +197,14 @@ void Tmainfrm::buildCommands() {
             if (requireLogon()) RunReportCommand(command, rb_, snapshot_, s_, this);
         });
     }
-    // Commands whose windows are not part of the program yet stay visible but disabled;
-    // the two history reports have no action.
-    for (QAction* a : {ui->modsrcdet, ui->period_emiss,
-                       ui->ProductionHistory1, ui->EmissFactorHistory1})
+    connect(ui->period_emiss, &QAction::triggered, this, [this] {
+        if (requireLogon()) RunPeriodEmissions(rb_, snapshot_, s_, this);
+    });
+    connect(ui->modsrcdet, &QAction::triggered, this, [this] {
+        if (requireLogon()) RunModelSourceDetail(rb_, snapshot_, s_, this);
+    });
+    // The two history reports have no action: visible but disabled.
+    for (QAction* a : {ui->ProductionHistory1, ui->EmissFactorHistory1})
         a->setEnabled(false);
 }
 

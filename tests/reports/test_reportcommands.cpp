@@ -73,7 +73,7 @@ TEST_F(ReportCommands, EveryDefaultTemplatePreparesOnTheDemo) {
     start(true);
     selectPeriod("2024", "6");
     state.selectedScenario = "0";
-    EXPECT_EQ(qv::DefaultTemplateNames().size(), 7);
+    EXPECT_EQ(qv::DefaultTemplateNames().size(), 9);
     for (ReportCommand c : kAll) {
         SCOPED_TRACE(qv::ReportTemplateFile(c).toStdString());
         qv::report::Report r;

@@ -18,3 +18,13 @@ bool RunReportCommand(ReportCommand c, Trunbase& rb, CalcSnapshot& snapshot, con
                       QWidget* parent = nullptr);
 
 }  // namespace qv
+
+namespace qv {
+
+// Reports > "Period Emissions": the selected year month by month ("process_emissions.fr3").
+bool RunPeriodEmissions(Trunbase& rb, CalcSnapshot& snapshot, const AppState& state, QWidget* parent = nullptr);
+// Regulatory > "Model Source Detail": asks for the model link, builds modsrcdet and shows
+// "modsrcdet.fr3".
+bool RunModelSourceDetail(Trunbase& rb, CalcSnapshot& snapshot, const AppState& state, QWidget* parent = nullptr);
+
+}  // namespace qv

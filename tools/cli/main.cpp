@@ -1,0 +1,404 @@
+// quorvane-cli: the calculation chain without windows. Every step calls the plain classes
+// the windows use; this file only reads arguments, sets up the state a logon would, and
+// turns outcomes into messages on standard error and an exit code.
+//
+// Exit codes: 0 success, 1 the work failed (its message on standard error), 2 usage error.
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFileInfo>
+#include <QMap>
+#include <QSet>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+#include "calc/batch.h"
+#include "calc/procversion.h"
+#include "calc/ratehistory.h"
+#include "db/folders.h"
+#include "db/period.h"
+#include "db/trunbase.h"
+#include "platform/csv/csv.h"
+#include "platform/prompts/cliprompts.h"
+#include "reports/aggregation.h"
+#include "reports/calcsnapshot.h"
+#include "shell/preferences.h"
+
+using namespace qv;
+
+namespace {
+
+constexpr int kOk = 0, kFailed = 1, kUsage = 2;
+
+const char* const kUsageText =
+    "Usage: quorvane-cli COMMAND --runbase NAME [--database-dir DIR] [options]\n"
+    "\n"
+    "Commands:\n"
+    "  check     --period YYYY-MM [--scenario N]\n"
+    "            integrity check; lists streams without a version in force or without a\n"
+    "            rate for the period (exit 1 when any is found)\n"
+    "  calc      --period YYYY-MM --scenario N [--streams 12,15-40]\n"
+    "            calculates and stores the rates of the scenario's streams\n"
+    "  aggregate --period YYYY-MM --scenario N --mode permit|period|annual\n"
+    "            [--csv FILE] [--transfer] [--replace]\n"
+    "            emissions in g/s per source, point and species; --csv writes the export,\n"
+    "            --transfer stores them in scenemiss\n"
+    "\n"
+    "Options:\n"
+    "  --runbase NAME       the runbase, as named in the logon\n"
+    "  --database-dir DIR   the folder of the runbase files (default: the preferences)\n"
+    "  --period YYYY-MM     a period end of the facility's interval\n"
+    "  --replace            answer Yes when asked whether to replace a file\n";
+
+int usage(const QString& problem) {
+    if (!problem.isEmpty()) std::fprintf(stderr, "%s\n\n", problem.toLocal8Bit().constData());
+    std::fputs(kUsageText, stderr);
+    return kUsage;
+}
+
+int fail(const QString& text) {
+    if (!text.isEmpty()) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return kFailed;
+}
+
+struct Args {
+    QString command;
+    QStringList positional;
+    QMap<QString, QString> values;  // options with a value
+    QSet<QString> flags;            // options without one
+};
+
+const QStringList kValueOptions = {"--runbase", "--database-dir", "--period", "--scenario", "--streams",
+                                   "--mode", "--csv"};
+const QStringList kFlagOptions = {"--transfer", "--replace"};
+
+bool parseArgs(const QStringList& argv, Args* a, QString* problem) {
+    if (argv.size() < 2) {
+        *problem = QStringLiteral("No command given.");
+        return false;
+    }
+    a->command = argv[1];
+    for (int i = 2; i < argv.size(); ++i) {
+        QString arg = argv[i];
+        QString value;
+        bool inlineValue = false;
+        if (arg.startsWith("--") && arg.contains('=')) {
+            value = arg.mid(arg.indexOf('=') + 1);
+            arg = arg.left(arg.indexOf('='));
+            inlineValue = true;
+        }
+        if (kValueOptions.contains(arg)) {
+            if (!inlineValue) {
+                if (i + 1 >= argv.size()) {
+                    *problem = arg + QStringLiteral(" needs a value.");
+                    return false;
+                }
+                value = argv[++i];
+            }
+            if (a->values.contains(arg)) {
+                *problem = arg + QStringLiteral(" is given twice.");
+                return false;
+            }
+            a->values.insert(arg, value);
+        } else if (kFlagOptions.contains(arg) && !inlineValue) {
+            a->flags.insert(arg);
+        } else if (arg.startsWith("-")) {
+            *problem = QStringLiteral("Unknown option: ") + argv[i];
+            return false;
+        } else {
+            a->positional << arg;
+        }
+    }
+    return true;
+}
+
+// Which options each command accepts besides the common ones.
+bool checkOptions(const Args& a, const QStringList& allowed, QString* problem) {
+    const QStringList common = {"--runbase", "--database-dir", "--period"};
+    for (auto it = a.values.cbegin(); it != a.values.cend(); ++it)
+        if (!common.contains(it.key()) && !allowed.contains(it.key())) {
+            *problem = it.key() + QStringLiteral(" does not apply to ") + a.command + '.';
+            return false;
+        }
+    for (const QString& f : a.flags)
+        if (!allowed.contains(f)) {
+            *problem = f + QStringLiteral(" does not apply to ") + a.command + '.';
+            return false;
+        }
+    if (!a.positional.isEmpty()) {
+        *problem = QStringLiteral("Unexpected argument: ") + a.positional.first();
+        return false;
+    }
+    return true;
+}
+
+// "12,15-40" into stream numbers; false on anything else.
+bool parseStreamList(const QString& text, QSet<qlonglong>* out) {
+    const QStringList parts = text.split(',');
+    for (const QString& raw : parts) {
+        const QString p = raw.trimmed();
+        const int dash = p.indexOf('-');
+        bool ok1 = false, ok2 = false;
+        if (dash < 0) {
+            const qlonglong n = p.toLongLong(&ok1);
+            if (!ok1 || n < 1) return false;
+            out->insert(n);
+        } else {
+            const qlonglong from = p.left(dash).trimmed().toLongLong(&ok1);
+            const qlonglong to = p.mid(dash + 1).trimmed().toLongLong(&ok2);
+            if (!ok1 || !ok2 || from < 1 || to < from || to - from > 10000000) return false;
+            for (qlonglong n = from; n <= to; ++n) out->insert(n);
+        }
+    }
+    return !out->isEmpty();
+}
+
+// The logged-on state: preferences, the runbase connected and verified, the facility and
+// its interval read, the period selected and checked against the interval.
+class Session {
+public:
+    Session() : rb(s), snapshot(rb, s) {}
+
+    // Returns kOk, or the exit code with the message already written.
+    int open(const Args& a, bool needPeriod) {
+        s.applicationDir = QCoreApplication::applicationDirPath() + QStringLiteral("/");
+        s.appDataDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        s.settingsDir = s.appDataDir + QStringLiteral("/Tarnwell/Quorvane");
+        QString err;
+        if (!ReadPreferences(s, &err))
+            return fail(err + QStringLiteral(" Error encountered while Initializing Program"));
+        if (a.values.contains("--database-dir")) s.databaseDir = a.values.value("--database-dir");
+        if (s.runbaseRoot.isEmpty()) s.runbaseRoot = DefaultRunbaseRoot();
+
+        const QString name = a.values.value("--runbase");
+        if (name.isEmpty()) return usage(QStringLiteral("--runbase NAME is required."));
+        if (const QString problem = RunbaseNameProblem(name); !problem.isEmpty()) return usage(problem);
+        if (needPeriod && !a.values.contains("--period")) return usage(QStringLiteral("--period YYYY-MM is required."));
+        int year = 0, month = 0;
+        if (a.values.contains("--period")) {
+            const QString p = a.values.value("--period").trimmed();
+            const QStringList ym = p.split('-');
+            if (ym.size() != 2 || ym[0].size() != 4 || !IsWholeNumber(ym[0], &year) || !IsWholeNumber(ym[1], &month) ||
+                month < 1 || month > 12)
+                return usage(QStringLiteral("--period must be YYYY-MM, e.g. 2024-06: ") + p);
+        }
+
+        s.databaseName = name;
+        s.runFolder = s.runbaseRoot + "/" + name;
+        if (rb.ConnectRunbase(name) != 0) return kFailed;  // the message is written
+        if (rb.VerifyRunbase(&err) != Trunbase::Verify::Verified) return fail(err);
+        QString plant;
+        int interval = 0;
+        if (!rb.ReadPlant(&plant, &interval, &err))
+            return fail(err.isEmpty() ? QStringLiteral("The runbase has no facility.")
+                                      : QStringLiteral("Error accessing the database: ") + err);
+        s.updateInterval = interval;
+        s.selectedFacility = name;
+
+        if (year != 0) {
+            const int day = IntervalEndDay(interval, year, month);
+            if (year < 1950 || year > 2050 || day <= 0)
+                return fail(QStringLiteral("Incorrect Date Requested: %1-%2 does not end a period of the facility's "
+                                           "interval (periods end in months %3).")
+                                .arg(year)
+                                .arg(month, 2, 10, QChar('0'))
+                                .arg(PeriodMonths(interval).join(',')));
+            const QDate e(year, month, day);
+            if (!e.isValid())
+                return fail(QStringLiteral("Date Format Problem: ") +
+                            QStringLiteral("%1-%2-%3 is not a date").arg(year).arg(month).arg(day));
+            s.selectedYear = QString::number(year);
+            s.selectedMonth = QString::number(month);
+            s.filterDate = e.toString(QStringLiteral("yyyy-MM-dd"));
+            s.intervalHours = IntervalHours(interval);
+            s.periodEndDate = QDate(year, month, LastDayOfMonth(s.selectedYear, s.selectedMonth));
+            snapshot.requestRebuild();
+        }
+        return kOk;
+    }
+
+    AppState s;
+    Trunbase rb;
+    CalcSnapshot snapshot;
+};
+
+// --scenario N: a whole number from 0 to 30 (the scenario bits of a source).
+bool readScenario(const Args& a, bool required, int* n, QString* problem) {
+    if (!a.values.contains("--scenario")) {
+        if (required) *problem = QStringLiteral("--scenario N is required.");
+        return !required;
+    }
+    if (!IsWholeNumber(a.values.value("--scenario"), n) || *n < 0 || *n > 30) {
+        *problem = QStringLiteral("--scenario must be a whole number from 0 to 30: ") + a.values.value("--scenario");
+        return false;
+    }
+    return true;
+}
+
+int runCheck(const Args& a) {
+    QString problem;
+    int scenario = -1;
+    if (!checkOptions(a, {"--scenario"}, &problem) || !readScenario(a, false, &scenario, &problem))
+        return usage(problem);
+    Session ses;
+    if (int rc = ses.open(a, true)) return rc;
+    auto& db = ses.rb.qvrcon();
+
+    int found = 0;
+    sql::Rows r;
+    if (!db.query(QStringLiteral("PRAGMA integrity_check"), {}, r)) return fail(db.lastError());
+    for (const auto& row : r.rows) {
+        const QString line = row.value(0).toString();
+        if (line == QLatin1String("ok")) continue;
+        std::printf("integrity: %s\n", line.toLocal8Bit().constData());
+        ++found;
+    }
+
+    QList<qlonglong> streams;
+    QString err;
+    if (scenario >= 0) {
+        if (!ScenarioStreams(db, StackEmissions::ScenarioBit(scenario).toLongLong(), &streams, &err)) return fail(err);
+    } else {
+        sql::Rows all;
+        if (!db.query(QStringLiteral("select detrecord from premiss order by detrecord"), {}, all))
+            return fail(db.lastError());
+        for (const auto& row : all.rows) streams << row.value(0).toLongLong();
+    }
+    const QString periodEnd = ses.s.PeriodEndDate();
+    for (qlonglong d : streams) {
+        VersionInForce v;
+        if (!ReadVersionInForce(db, d, periodEnd, &v, &err)) return fail(err);
+        const bool hasRate = EmissionRateExists(db, periodEnd, d, &err);
+        if (!err.isEmpty()) return fail(err);
+        QStringList missing;
+        if (v.id == 0) missing << QStringLiteral("no version in force");
+        if (!hasRate) missing << QStringLiteral("no rate for ") + periodEnd;
+        if (missing.isEmpty()) continue;
+        std::printf("stream %lld %s: %s\n", d, ses.rb.StreamName(d).toLocal8Bit().constData(),
+                    missing.join(QStringLiteral(", ")).toLocal8Bit().constData());
+        ++found;
+    }
+    if (found) std::fprintf(stderr, "%d problem(s) found.\n", found);
+    return found ? kFailed : kOk;
+}
+
+int runCalc(const Args& a) {
+    QString problem;
+    int scenario = 0;
+    if (!checkOptions(a, {"--scenario", "--streams"}, &problem) || !readScenario(a, true, &scenario, &problem))
+        return usage(problem);
+    QSet<qlonglong> wanted;
+    if (a.values.contains("--streams") && !parseStreamList(a.values.value("--streams"), &wanted))
+        return usage(QStringLiteral("--streams must list stream numbers and ranges, e.g. 12,15-40: ") +
+                     a.values.value("--streams"));
+    Session ses;
+    if (int rc = ses.open(a, true)) return rc;
+    auto& db = ses.rb.qvrcon();
+
+    ses.s.selectedScenario = QString::number(scenario);
+    QList<qlonglong> streams;
+    QString err;
+    if (!ScenarioStreams(db, StackEmissions::ScenarioBit(scenario).toLongLong(), &streams, &err)) return fail(err);
+    if (!wanted.isEmpty()) {
+        QList<qlonglong> chosen;
+        for (qlonglong d : streams)
+            if (wanted.remove(d)) chosen << d;
+        if (!wanted.isEmpty()) {
+            QList<qlonglong> rest(wanted.begin(), wanted.end());
+            std::sort(rest.begin(), rest.end());
+            return fail(QStringLiteral("Stream %1 is not a stream of scenario %2.").arg(rest.first()).arg(scenario));
+        }
+        streams = chosen;
+    }
+
+    BatchRun run(db, BatchSettings::fromState(ses.s));
+    const bool terminal = isatty(fileno(stderr));
+    if (terminal)
+        run.onProgress = [](int done, int total) {
+            std::fprintf(stderr, "\r%d / %d streams", done, total);
+            std::fflush(stderr);
+        };
+    run.onMessage = [&](const QString& text) {
+        if (terminal) std::fputc('\n', stderr);
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    };
+    const BatchOutcome out = run.run(streams);
+    if (terminal) std::fputc('\n', stderr);
+    if (out.end != BatchOutcome::End::Completed) return fail(out.text());
+    std::printf("%d streams handled, %d calculated, %d rates stored for %s.\n", out.handled, out.calculated,
+                out.stored, ses.s.PeriodEndDate().toLocal8Bit().constData());
+    return kOk;
+}
+
+int runAggregate(const Args& a, CliPrompts& cli) {
+    QString problem;
+    int scenario = 0;
+    if (!checkOptions(a, {"--scenario", "--mode", "--csv", "--transfer", "--replace"}, &problem) ||
+        !readScenario(a, true, &scenario, &problem))
+        return usage(problem);
+    const QString modeText = a.values.value("--mode");
+    int mode = 0;
+    for (int m : {PermitMax, CurrentPeriodMax, CurrentYearMax})
+        if (ModeText(m) == modeText) mode = m;
+    if (mode == 0) return usage(QStringLiteral("--mode must be permit, period or annual."));
+    const QString csvFile = a.values.value("--csv");
+    if (a.values.contains("--csv") && csvFile.isEmpty()) return usage(QStringLiteral("--csv needs a file name."));
+
+    Session ses;
+    if (int rc = ses.open(a, true)) return rc;
+    ses.s.selectedScenario = QString::number(scenario);
+    auto& db = ses.rb.qvrcon();
+
+    StackEmissions agg(ses.rb, ses.snapshot, ses.s);
+    QString message;
+    if (!agg.BuildStackEmissions(mode, scenario, &message)) return fail(message);
+
+    QString err;
+    if (!csvFile.isEmpty()) {
+        QList<QStringList> lines;
+        if (!StackEmissionLines(db, &lines, &err)) return fail(QStringLiteral("Could not access the database: ") + err);
+        if (QFileInfo::exists(csvFile) &&
+            prompts().confirm(QStringLiteral("The file ") + csvFile +
+                                  QStringLiteral(" already exists. Do you want to replace it? (--replace)"),
+                              YesNo) != Answer::Yes)
+            return kFailed;
+        if (!csv::writeFile(csvFile, lines, &err)) return fail(QStringLiteral("Could not save to csv: ") + err);
+        std::printf("Exported the emission data to %s (%lld rows)\n", csvFile.toLocal8Bit().constData(),
+                    static_cast<long long>(lines.size() - 1));
+    }
+    if (a.flags.contains("--transfer")) {
+        if (!TransferStackEmissions(db, scenario, ModeText(mode), &err))
+            return fail(QStringLiteral("Could not transfer the emission data to the scenemiss table; ") + err);
+        std::printf("Transferred emission data to the scenemiss table\n");
+    }
+    (void)cli;
+    return kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorvane-cli"));
+    const QStringList argList = QCoreApplication::arguments();
+
+    Args a;
+    QString problem;
+    if (argList.size() >= 2 && (argList[1] == "--help" || argList[1] == "-h" || argList[1] == "help")) {
+        std::fputs(kUsageText, stdout);
+        return kOk;
+    }
+    if (!parseArgs(argList, &a, &problem)) return usage(problem);
+
+    CliPrompts cli(a.flags.contains("--replace"));
+    setPrompts(&cli);
+
+    if (a.command == "check") return runCheck(a);
+    if (a.command == "calc") return runCalc(a);
+    if (a.command == "aggregate") return runAggregate(a, cli);
+    return usage(QStringLiteral("Unknown command: ") + a.command);
+}

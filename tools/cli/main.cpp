@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 #include "calc/batch.h"
@@ -25,7 +28,13 @@
 #include "platform/csv/csv.h"
 #include "platform/prompts/cliprompts.h"
 #include "reports/aggregation.h"
+#include "platform/report/render.h"
+#include "platform/report/report.h"
 #include "reports/calcsnapshot.h"
+#include "reports/modelsourcedetail.h"
+#include "reports/periodemissions.h"
+#include "reports/reportcommands.h"
+#include "reports/sqlcursor.h"
 #include "shell/preferences.h"
 
 using namespace qv;
@@ -47,6 +56,12 @@ const char* const kUsageText =
     "            [--csv FILE] [--transfer] [--replace]\n"
     "            emissions in g/s per source, point and species; --csv writes the export,\n"
     "            --transfer stores them in scenemiss\n"
+    "  report NAME --period YYYY-MM --scenario N\n"
+    "            (--pdf FILE | --csv FILE | --xlsx FILE | --txt FILE) [--replace]\n"
+    "            NAME is a report template without .fr3: source_detail, emission_summary,\n"
+    "            calculation_of_emissions, production_data, emfactors, profiles, variables,\n"
+    "            process_emissions, modsrcdet (modsrcdet also needs --model-db FILE\n"
+    "            --run ID --plant-db FILE --plant NAME)\n"
     "\n"
     "Options:\n"
     "  --runbase NAME       the runbase, as named in the logon\n"
@@ -73,7 +88,8 @@ struct Args {
 };
 
 const QStringList kValueOptions = {"--runbase", "--database-dir", "--period", "--scenario", "--streams",
-                                   "--mode", "--csv"};
+                                   "--mode", "--csv", "--pdf", "--xlsx", "--txt", "--model-db", "--run",
+                                   "--plant-db", "--plant"};
 const QStringList kFlagOptions = {"--transfer", "--replace"};
 
 bool parseArgs(const QStringList& argv, Args* a, QString* problem) {
@@ -334,7 +350,9 @@ int runCalc(const Args& a) {
     return kOk;
 }
 
-int runAggregate(const Args& a, CliPrompts& cli) {
+bool mayWrite(const QString& file);
+
+int runAggregate(const Args& a) {
     QString problem;
     int scenario = 0;
     if (!checkOptions(a, {"--scenario", "--mode", "--csv", "--transfer", "--replace"}, &problem) ||
@@ -361,11 +379,7 @@ int runAggregate(const Args& a, CliPrompts& cli) {
     if (!csvFile.isEmpty()) {
         QList<QStringList> lines;
         if (!StackEmissionLines(db, &lines, &err)) return fail(QStringLiteral("Could not access the database: ") + err);
-        if (QFileInfo::exists(csvFile) &&
-            prompts().confirm(QStringLiteral("The file ") + csvFile +
-                                  QStringLiteral(" already exists. Do you want to replace it? (--replace)"),
-                              YesNo) != Answer::Yes)
-            return kFailed;
+        if (!mayWrite(csvFile)) return kFailed;
         if (!csv::writeFile(csvFile, lines, &err)) return fail(QStringLiteral("Could not save to csv: ") + err);
         std::printf("Exported the emission data to %s (%lld rows)\n", csvFile.toLocal8Bit().constData(),
                     static_cast<long long>(lines.size() - 1));
@@ -375,14 +389,110 @@ int runAggregate(const Args& a, CliPrompts& cli) {
             return fail(QStringLiteral("Could not transfer the emission data to the scenemiss table; ") + err);
         std::printf("Transferred emission data to the scenemiss table\n");
     }
-    (void)cli;
+    return kOk;
+}
+
+// Asks before an existing file is replaced: --replace answers Yes.
+bool mayWrite(const QString& file) {
+    if (!QFileInfo::exists(file)) return true;
+    return prompts().confirm(QStringLiteral("The file ") + file +
+                                 QStringLiteral(" already exists. Do you want to replace it? (--replace)"),
+                             YesNo) == Answer::Yes;
+}
+
+int runReport(Args a) {
+    if (a.positional.isEmpty()) return usage(QStringLiteral("report needs the report's NAME, e.g. source_detail."));
+    QString name = a.positional.takeFirst();
+    if (name.endsWith(QLatin1String(".fr3"))) name.chop(4);
+    QString problem;
+    int scenario = 0;
+    const bool modelDetail = name == QLatin1String("modsrcdet");
+    QStringList allowed = {"--scenario", "--pdf", "--csv", "--xlsx", "--txt", "--replace"};
+    if (modelDetail) allowed << "--model-db" << "--run" << "--plant-db" << "--plant";
+    if (!checkOptions(a, allowed, &problem) || !readScenario(a, true, &scenario, &problem)) return usage(problem);
+
+    std::optional<ReportCommand> command;
+    for (ReportCommand c : {ReportCommand::SourceEmissions, ReportCommand::ChemicalEmissions, ReportCommand::CalcReport,
+                            ReportCommand::ProductionData, ReportCommand::EmissionFactors,
+                            ReportCommand::SpeciationProfiles, ReportCommand::Variables})
+        if (ReportTemplateFile(c) == name + QStringLiteral(".fr3")) command = c;
+    if (!command && name != QLatin1String("process_emissions") && !modelDetail)
+        return usage(QStringLiteral("Unknown report: ") + name);
+
+    QString outFile;
+    report::ExportFormat format = report::ExportFormat::Pdf;
+    int outputs = 0;
+    const std::pair<const char*, report::ExportFormat> kinds[] = {{"--pdf", report::ExportFormat::Pdf},
+                                                                  {"--csv", report::ExportFormat::Csv},
+                                                                  {"--xlsx", report::ExportFormat::Xlsx},
+                                                                  {"--txt", report::ExportFormat::Text}};
+    for (const auto& [option, f] : kinds)
+        if (a.values.contains(option)) {
+            outFile = a.values.value(option);
+            format = f;
+            ++outputs;
+        }
+    if (outputs != 1 || outFile.isEmpty())
+        return usage(QStringLiteral("report needs exactly one of --pdf, --csv, --xlsx or --txt with a file name."));
+    ModelLinkInput link;
+    if (modelDetail) {
+        link = {a.values.value("--model-db").trimmed(), a.values.value("--run").trimmed(),
+                a.values.value("--plant-db").trimmed(), a.values.value("--plant").trimmed()};
+        if (link.modelDb.isEmpty() || link.runId.isEmpty() || link.plantDb.isEmpty() || link.plantName.isEmpty())
+            return usage(QStringLiteral("modsrcdet needs --model-db FILE --run ID --plant-db FILE --plant NAME."));
+    }
+
+    Session ses;
+    if (int rc = ses.open(a, true)) return rc;
+    ses.s.selectedScenario = QString::number(scenario);
+    auto& db = ses.rb.qvrcon();
+
+    // The data each report reads, prepared by the same commands as the Reports menu.
+    ReportDataSets sets(db);
+    ReportCommands commands(ses.rb, ses.snapshot, ses.s);
+    QStringList messages;
+    bool ok = false;
+    if (command) {
+        ok = commands.prepare(*command, sets, &messages);
+    } else if (modelDetail) {
+        ModelSourceDetail detail(ses.rb, ses.snapshot, ses.s);
+        ok = detail.aggregate(&messages) && detail.build(link, &messages);
+        sets.setQuery(QStringLiteral("frxDBDataset12"), ModelSourceDetailQuery());
+    } else {
+        ok = PeriodEmissions(ses.rb, ses.snapshot, ses.s).build(&messages);
+        sets.setQuery(QStringLiteral("frxDBDataset9"), QStringLiteral("select * from stkemissm"));
+    }
+    for (const QString& m : messages) std::fprintf(stderr, "%s\n", m.toLocal8Bit().constData());
+    if (!ok) return kFailed;
+
+    const QString file = name + QStringLiteral(".fr3");
+    QString err;
+    if (int e = MakeFolder(ses.s.runFolder)) return fail(FolderError(e, ses.s.runFolder));
+    if (!EnsureDefaultTemplate(ses.s.runFolder, file, &err)) return fail(err);
+    report::Report rep;
+    sets.bindTo(rep);
+    const QVariantMap vars = commands.variables();
+    for (auto it = vars.begin(); it != vars.end(); ++it) rep.setVariable(it.key(), it.value());
+    if (!rep.load(QDir(ses.s.runFolder).filePath(file)) || !rep.prepare()) return fail(rep.error().message());
+    if (!mayWrite(outFile)) return kFailed;
+    if (!report::exportReport(rep.prepared(), format, outFile, &err)) return fail(err);
+    std::printf("Wrote %s\n", outFile.toLocal8Bit().constData());
     return kOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Reports measure and draw text, which needs the font machinery of a GUI application;
+    // the offscreen platform gives it without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform's note about a missing runtime folder is not the user's concern.
+    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))) return;
+        if (previous) previous(type, context, text);
+    });
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvane-cli"));
     const QStringList argList = QCoreApplication::arguments();
 
@@ -399,6 +509,7 @@ int main(int argc, char** argv) {
 
     if (a.command == "check") return runCheck(a);
     if (a.command == "calc") return runCalc(a);
-    if (a.command == "aggregate") return runAggregate(a, cli);
+    if (a.command == "aggregate") return runAggregate(a);
+    if (a.command == "report") return runReport(a);
     return usage(QStringLiteral("Unknown command: ") + a.command);
 }

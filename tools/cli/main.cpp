@@ -205,6 +205,11 @@ public:
 
         s.databaseName = name;
         s.runFolder = s.runbaseRoot + "/" + name;
+        // As after a logon: the run folder holds the files scripts read and write by bare
+        // name, so it must exist and be the current folder (the user's paths are absolute
+        // by now).
+        if (int e = MakeFolder(s.runFolder)) return fail(FolderError(e, s.runFolder));
+        QDir::setCurrent(s.runFolder);
         if (rb.ConnectRunbase(name) != 0) return kFailed;  // the message is written
         if (rb.VerifyRunbase(&err) != Trunbase::Verify::Verified) return fail(err);
         QString plant;
@@ -467,7 +472,6 @@ int runReport(Args a) {
 
     const QString file = name + QStringLiteral(".fr3");
     QString err;
-    if (int e = MakeFolder(ses.s.runFolder)) return fail(FolderError(e, ses.s.runFolder));
     if (!EnsureDefaultTemplate(ses.s.runFolder, file, &err)) return fail(err);
     report::Report rep;
     sets.bindTo(rep);
@@ -503,6 +507,10 @@ int main(int argc, char** argv) {
         return kOk;
     }
     if (!parseArgs(argList, &a, &problem)) return usage(problem);
+    // The work runs in the runbase's run folder: the user's paths are taken from here.
+    for (const char* option : {"--database-dir", "--csv", "--pdf", "--xlsx", "--txt", "--model-db", "--plant-db", "--out"})
+        if (a.values.contains(option) && !a.values.value(option).isEmpty())
+            a.values[option] = QFileInfo(a.values.value(option)).absoluteFilePath();
 
     CliPrompts cli(a.flags.contains("--replace"));
     setPrompts(&cli);

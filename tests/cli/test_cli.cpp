@@ -1,2 +1,229 @@
+// The command line driven as a process on the demo runbase in a temporary folder: exit
+// codes, the files written and the messages on standard error.
+
 #include <gtest/gtest.h>
-TEST(Cli, Placeholder) {}
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "db/demo.h"
+#include "platform/sql/connection.h"
+#include "reports/modelsourcedetail.h"
+
+namespace {
+
+struct Result {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        dbDir = tmp.filePath("db");
+        ASSERT_TRUE(QDir().mkpath(dbDir));
+        QString err;
+        ASSERT_TRUE(qv::CreateDemoRunbase(dbDir + "/demo.s3db", &err)) << err.toStdString();
+    }
+
+    // Runs the command line with HOME in the temporary folder, so no preferences of the
+    // user are read and the run folders land there.
+    Result run(QStringList args, bool withDatabaseDir = true) {
+        if (withDatabaseDir) args << "--database-dir" << dbDir;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", tmp.path());
+        env.insert("XDG_CONFIG_HOME", tmp.filePath(".config"));
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("DISPLAY");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(tmp.path());
+        p.start(QStringLiteral(QV_CLI_EXE), args);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        Result r;
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+
+    QString readFile(const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll());
+    }
+
+    std::unique_ptr<qv::sql::Connection> open() {
+        auto c = std::make_unique<qv::sql::Connection>();
+        EXPECT_TRUE(c->open(dbDir + "/demo.s3db", false));
+        return c;
+    }
+
+    QTemporaryDir tmp;
+    QString dbDir;
+};
+
+TEST_F(CliTest, BadArgumentsExitTwoWithTheUsage) {
+    const QStringList common = {"--runbase", "demo", "--period", "2023-06"};
+    const QList<QStringList> cases = {
+        {},
+        {"frobnicate"},
+        QStringList{"calc", "--bogus"} + common,
+        QStringList{"calc", "--scenario", "0", "--runbase", "demo", "--period", "2023-13"},
+        QStringList{"calc", "--scenario", "0", "--runbase", "demo", "--period", "June"},
+        QStringList{"calc", "--scenario", "x"} + common,
+        QStringList{"calc"} + common,
+        QStringList{"calc", "--scenario", "0", "--streams", "5-2"} + common,
+        QStringList{"calc", "--scenario", "0", "--period", "2023-06"},
+        QStringList{"calc", "--scenario", "0", "--runbase", "../demo", "--period", "2023-06"},
+        QStringList{"aggregate", "--scenario", "0", "--mode", "monthly"} + common,
+        QStringList{"aggregate", "--scenario", "0", "--mode", "permit", "--pdf", "x.pdf"} + common,
+        QStringList{"check", "--runbase"},
+        QStringList{"report", "nosuch", "--scenario", "0", "--txt", "x.txt"} + common,
+        QStringList{"report", "source_detail", "--scenario", "0"} + common,
+        QStringList{"report", "source_detail", "--scenario", "0", "--txt", "a", "--pdf", "b"} + common,
+        QStringList{"report", "modsrcdet", "--scenario", "0", "--txt", "x.txt"} + common,
+    };
+    for (const QStringList& args : cases) {
+        const Result r = run(args, false);
+        EXPECT_EQ(r.code, 2) << args.join(' ').toStdString() << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("Usage: quorvane-cli")) << args.join(' ').toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(tmp.filePath("x.txt")));
+}
+
+TEST_F(CliTest, WorkFailuresExitOneWithTheMessage) {
+    Result r = run({"check", "--runbase", "nosuch", "--period", "2023-06"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("is not in the Database directory")) << r.err.toStdString();
+
+    // The period must end a period of the facility's interval: quarterly ends in 3, 6, 9, 12.
+    {
+        auto db = open();
+        ASSERT_TRUE(db->exec("update plant set period = 3"));
+    }
+    r = run({"calc", "--runbase", "demo", "--period", "2023-05", "--scenario", "0"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Incorrect Date Requested")) << r.err.toStdString();
+    r = run({"check", "--runbase", "demo", "--period", "2023-06"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString() << r.out.toStdString();
+}
+
+TEST_F(CliTest, CheckListsStreamsWithoutRatesAndCalcFillsThem) {
+    {
+        auto db = open();
+        ASSERT_TRUE(db->exec("delete from premhist where period = '2023-06-30'"));
+    }
+    Result r = run({"check", "--runbase", "demo", "--period", "2023-06"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.contains("stream 1 ")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("no rate for 2023-06-30"));
+
+    r = run({"calc", "--runbase", "demo", "--period", "2023-06", "--scenario", "0", "--streams", "1,2-3"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("3 rates stored")) << r.out.toStdString();
+    r = run({"check", "--runbase", "demo", "--period", "2023-06"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(r.out.contains("stream 3 "));
+    EXPECT_TRUE(r.out.contains("stream 4 "));
+
+    r = run({"calc", "--runbase", "demo", "--period", "2023-06", "--scenario", "0"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    r = run({"check", "--runbase", "demo", "--period", "2023-06"});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+}
+
+TEST_F(CliTest, CalcStopsAtTheFirstFailure) {
+    {
+        auto db = open();
+        ASSERT_TRUE(db->exec("update prochist set proced = 'x = = 1' where detrecord = 2"));
+    }
+    Result r = run({"calc", "--runbase", "demo", "--period", "2023-06", "--scenario", "0"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Procedure is improperly formulated at stream:2")) << r.err.toStdString();
+
+    // A stream outside the scenario is refused before anything runs.
+    r = run({"calc", "--runbase", "demo", "--period", "2023-06", "--scenario", "0", "--streams", "99999"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Stream 99999 is not a stream of scenario 0")) << r.err.toStdString();
+}
+
+TEST_F(CliTest, AggregateWritesTheExportAndTransfers) {
+    const QString file = tmp.filePath("out/emiss.csv");
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath("out")));
+    const QStringList args = {"aggregate", "--runbase", "demo", "--period", "2023-06", "--scenario", "0",
+                              "--mode", "period", "--csv", "out/emiss.csv", "--transfer"};
+    Result r = run(args);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString text = readFile(file);
+    EXPECT_TRUE(text.startsWith("SPECIES_ID,CAS,EMISSION PT,EMISSION TYPE,EMISSION RATE (g/s)\r\n"));
+    const int rows = int(text.count("\r\n")) - 1;
+    EXPECT_GT(rows, 10);
+    {
+        auto db = open();
+        qv::sql::Rows n;
+        ASSERT_TRUE(db->query("select count(*) from scenemiss where emtype = 'period' and scenario_id = 0", {}, n)) << db->lastError().toStdString();
+        EXPECT_EQ(n.rows.value(0).value(0).toInt(), rows);
+    }
+
+    // An existing file is replaced only with --replace; without it the question is the message.
+    QFile::resize(file, 3);
+    r = run(QStringList{"aggregate", "--runbase", "demo", "--period", "2023-06", "--scenario", "0", "--mode",
+                        "permit", "--csv", "out/emiss.csv"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("already exists")) << r.err.toStdString();
+    EXPECT_EQ(QFileInfo(file).size(), 3);
+    r = run(QStringList{"aggregate", "--runbase", "demo", "--period", "2023-06", "--scenario", "0", "--mode",
+                        "permit", "--csv", "out/emiss.csv", "--replace"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_GT(QFileInfo(file).size(), 3);
+}
+
+TEST_F(CliTest, ReportsExportThroughTheTemplates) {
+    struct Case {
+        const char* name;
+        const char* option;
+        const char* file;
+        QByteArray startsWith;
+    };
+    const Case cases[] = {
+        {"source_detail", "--txt", "sd.txt", ""},
+        {"source_detail", "--pdf", "sd.pdf", "%PDF"},
+        {"source_detail", "--xlsx", "sd.xlsx", "PK"},
+        {"emission_summary", "--csv", "es.csv", ""},
+        {"process_emissions", "--txt", "pe.txt", ""},
+        {"variables", "--txt", "va.txt", ""},
+    };
+    for (const Case& c : cases) {
+        const Result r = run({"report", c.name, "--runbase", "demo", "--period", "2023-06", "--scenario", "0",
+                              c.option, c.file});
+        EXPECT_EQ(r.code, 0) << c.name << " " << r.err.toStdString();
+        QFile f(tmp.filePath(c.file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.file;
+        const QByteArray bytes = f.readAll();
+        EXPECT_GT(bytes.size(), 100) << c.file;
+        EXPECT_TRUE(bytes.startsWith(c.startsWith)) << c.file;
+    }
+    EXPECT_TRUE(readFile(tmp.filePath("sd.txt")).contains("Source Emissions"));
+    EXPECT_TRUE(readFile(tmp.filePath("sd.txt")).contains("DRYER1"));
+
+    // The model source detail with its model link.
+    QString err;
+    ASSERT_TRUE(qv::WriteSampleModelDatabases(tmp.filePath("model.s3db"), tmp.filePath("plant.s3db"), &err))
+        << err.toStdString();
+    const Result r = run({"report", "modsrcdet", "--runbase", "demo", "--period", "2023-06", "--scenario", "0",
+                          "--model-db", "model.s3db", "--run", "1", "--plant-db", "plant.s3db", "--plant",
+                          "TALLGRASS", "--txt", "m.txt"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(readFile(tmp.filePath("m.txt")).contains("Modeling Source Summary"));
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QFileInfo>
 #include <QMap>
@@ -27,6 +28,7 @@
 #include "db/trunbase.h"
 #include "platform/csv/csv.h"
 #include "platform/prompts/cliprompts.h"
+#include "reports/aermod.h"
 #include "reports/aggregation.h"
 #include "platform/report/render.h"
 #include "platform/report/report.h"
@@ -62,6 +64,11 @@ const char* const kUsageText =
     "            calculation_of_emissions, production_data, emfactors, profiles, variables,\n"
     "            process_emissions, modsrcdet (modsrcdet also needs --model-db FILE\n"
     "            --run ID --plant-db FILE --plant NAME)\n"
+    "  aermod    --period YYYY-MM --model-db FILE --run ID --plant-db FILE --plant NAME\n"
+    "            (--species NAME | --cas CAS) [--scenario N] [--mode permit|period|annual]\n"
+    "            --out FILE [--replace]\n"
+    "            the SO pathway of the model run's sources with the species' rates\n"
+    "            (scenario 0 and mode permit unless given)\n"
     "\n"
     "Options:\n"
     "  --runbase NAME       the runbase, as named in the logon\n"
@@ -89,7 +96,7 @@ struct Args {
 
 const QStringList kValueOptions = {"--runbase", "--database-dir", "--period", "--scenario", "--streams",
                                    "--mode", "--csv", "--pdf", "--xlsx", "--txt", "--model-db", "--run",
-                                   "--plant-db", "--plant"};
+                                   "--plant-db", "--plant", "--species", "--cas", "--out"};
 const QStringList kFlagOptions = {"--transfer", "--replace"};
 
 bool parseArgs(const QStringList& argv, Args* a, QString* problem) {
@@ -484,6 +491,53 @@ int runReport(Args a) {
     return kOk;
 }
 
+int runAermod(const Args& a) {
+    QString problem;
+    int scenario = 0;
+    if (!checkOptions(a, {"--scenario", "--mode", "--model-db", "--run", "--plant-db", "--plant", "--species", "--cas",
+                          "--out", "--replace"},
+                      &problem) ||
+        !readScenario(a, false, &scenario, &problem))
+        return usage(problem);
+    if (!a.values.contains("--scenario")) scenario = 0;
+    int mode = PermitMax;
+    if (a.values.contains("--mode")) {
+        mode = 0;
+        for (int m : {PermitMax, CurrentPeriodMax, CurrentYearMax})
+            if (ModeText(m) == a.values.value("--mode")) mode = m;
+        if (mode == 0) return usage(QStringLiteral("--mode must be permit, period or annual."));
+    }
+    AermodRequest req;
+    req.link = {a.values.value("--model-db").trimmed(), a.values.value("--run").trimmed(),
+                a.values.value("--plant-db").trimmed(), a.values.value("--plant").trimmed()};
+    if (req.link.modelDb.isEmpty() || req.link.runId.isEmpty() || req.link.plantDb.isEmpty() ||
+        req.link.plantName.isEmpty())
+        return usage(QStringLiteral("aermod needs --model-db FILE --run ID --plant-db FILE --plant NAME."));
+    req.species = a.values.value("--species").trimmed();
+    req.cas = a.values.value("--cas").trimmed();
+    if (req.species.isEmpty() == req.cas.isEmpty())
+        return usage(QStringLiteral("aermod needs either --species NAME or --cas CAS."));
+    const QString outFile = a.values.value("--out");
+    if (outFile.isEmpty()) return usage(QStringLiteral("aermod needs --out FILE."));
+    req.mode = mode;
+    req.scenario = scenario;
+
+    Session ses;
+    if (int rc = ses.open(a, true)) return rc;
+    ses.s.selectedScenario = QString::number(scenario);
+    QStringList lines, messages;
+    const bool ok = AermodSourceRecords(ses.rb, ses.snapshot, ses.s).build(req, &lines, &messages);
+    for (const QString& m : messages) std::fprintf(stderr, "%s\n", m.toLocal8Bit().constData());
+    if (!ok) return kFailed;
+    if (!mayWrite(outFile)) return kFailed;
+    QFile f(outFile);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write((lines.join(u'\n') + u'\n').toUtf8()) < 0 ||
+        !f.flush())
+        return fail(QStringLiteral("Could not write %1: %2").arg(outFile, f.errorString()));
+    std::printf("Wrote %s\n", outFile.toLocal8Bit().constData());
+    return kOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -519,5 +573,6 @@ int main(int argc, char** argv) {
     if (a.command == "calc") return runCalc(a);
     if (a.command == "aggregate") return runAggregate(a);
     if (a.command == "report") return runReport(a);
+    if (a.command == "aermod") return runAermod(a);
     return usage(QStringLiteral("Unknown command: ") + a.command);
 }

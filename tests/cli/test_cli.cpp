@@ -226,4 +226,98 @@ TEST_F(CliTest, ReportsExportThroughTheTemplates) {
     EXPECT_TRUE(readFile(tmp.filePath("m.txt")).contains("Modeling Source Summary"));
 }
 
+// A small model run by hand: a point fed by half the boiler stack and all of the dryer
+// vent, a volume fed by nothing, an area fed by the thermal oxidiser stack. Carbon
+// monoxide at the permitted level in June 2023: boiler stack 0.108751378 + 0.052906076,
+// dryer vent 0.052919110, oxidiser stack 0.018387121 g/s, so the point emits
+// 0.5 * 0.161657454 + 0.052919110 = 0.133747837 g/s and the 20 m x 10 m area
+// 0.018387121 / 200 = 9.19356E-05 g/s/m2.
+class AermodTest : public CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        makeModel();
+    }
+    void makeModel() {
+        model = tmp.filePath("model.s3db");
+        plant = tmp.filePath("plant.s3db");
+        QFile::remove(model);
+        QFile::remove(plant);
+        qv::sql::Connection m;
+        ASSERT_TRUE(m.open(model));
+        ASSERT_TRUE(m.exec("create table source (srcid varchar(12), srctp varchar(8), runid char(5), xs, ys, zs, ht, "
+                           "stdia, sttemp, stvel, syinit, szinit, xlen, ylen, rotation, pitvol, radius, nverts)"));
+        ASSERT_TRUE(m.exec("insert into source values "
+                           "('STK','POINT','    7',10,20,1,30,1.5,100,10,0,0,0,0,0,0,0,0),"
+                           "('VOL','VOLUME','    7',0,0,0,4,0,0,0,2.5,1.2,0,0,0,0,0,0),"
+                           "('AR','AREA','    7',-5.5,7.25,2,5,0,0,0,0,0,20,10,15,0,0,0),"
+                           "('OTHER','POINT','    8',0,0,0,1,1,1,1,0,0,0,0,0,0,0,0)"));
+        qv::sql::Connection p;
+        ASSERT_TRUE(p.open(plant));
+        ASSERT_TRUE(p.exec("create table inv_map (plant_id, srcid, recmedid, fraction)"));
+        ASSERT_TRUE(p.exec("insert into inv_map values ('SMALL','STK','STBLR',0.5),('SMALL','STK','DRYVNT',1),"
+                           "('SMALL','AR','STTO',1),('OTHERPLANT','VOL','STBLR',1)"));
+    }
+    QStringList args(const QString& out) {
+        return {"aermod", "--runbase", "demo", "--period", "2023-06", "--model-db", model, "--run", "7",
+                "--plant-db", plant, "--plant", "SMALL", "--species", "Carbon monoxide", "--out", out};
+    }
+    QString model, plant;
+};
+
+TEST_F(AermodTest, SourceRecordsMatchTheHandMadeFile) {
+    const Result r = run(args("so.inp"));
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString text = readFile(tmp.filePath("so.inp"));
+    const qsizetype start = text.indexOf("SO STARTING");
+    ASSERT_GE(start, 0) << text.toStdString();
+    EXPECT_EQ(text.mid(start), readFile(QStringLiteral(QV_SOURCE_DIR "/tests/cli/data/aermod_small.inp")));
+    const QString header = text.left(start);
+    for (const QString& line : header.split('\n', Qt::SkipEmptyParts)) EXPECT_TRUE(line.startsWith("**")) << line.toStdString();
+    EXPECT_TRUE(header.contains("Mode: permit, scenario: 0, period ending 2023-06-30"));
+    EXPECT_TRUE(header.contains("Species: Carbon monoxide (CAS 630-08-0)"));
+    EXPECT_TRUE(header.contains("without emissions of the species (rate 0): VOL\n"));
+
+    // By CAS number and in another mode: the same sources, other rates.
+    QStringList byCas = args("so2.inp");
+    byCas.replace(byCas.indexOf("--species"), "--cas");
+    byCas.replace(byCas.indexOf("Carbon monoxide"), "630-08-0");
+    byCas << "--mode" << "period";
+    EXPECT_EQ(run(byCas).code, 0);
+    const QString period = readFile(tmp.filePath("so2.inp"));
+    EXPECT_TRUE(period.contains("Mode: period"));
+    EXPECT_NE(period.mid(period.indexOf("SO STARTING")), text.mid(start));
+}
+
+TEST_F(AermodTest, SourcesTheModelCannotReadAreRefused) {
+    struct Case {
+        const char* sql;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"update source set srcid = 'ABCDEFGHIJKLM' where srcid = 'VOL'", "ABCDEFGHIJKLM is longer than the 12"},
+        {"update source set srctp = 'OPENPIT' where srcid = 'VOL'", "VOL is of type OPENPIT"},
+        {"update source set xlen = 0 where srcid = 'AR'", "area source AR has no side length"},
+    };
+    for (const Case& c : cases) {
+        makeModel();
+        {
+            qv::sql::Connection m;
+            ASSERT_TRUE(m.open(model, false));
+            ASSERT_TRUE(m.exec(c.sql));
+        }
+        const Result r = run(args("refused.inp"));
+        EXPECT_EQ(r.code, 1) << c.sql;
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(tmp.filePath("refused.inp")));
+    }
+    Result r = run({"aermod", "--runbase", "demo", "--period", "2023-06", "--model-db", model, "--run", "7",
+                    "--plant-db", plant, "--plant", "SMALL", "--out", "x.inp"});
+    EXPECT_EQ(r.code, 2);
+    r = run({"aermod", "--runbase", "demo", "--period", "2023-06", "--model-db", model, "--run", "99", "--plant-db",
+             plant, "--plant", "SMALL", "--cas", "630-08-0", "--out", "x.inp"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("has no sources")) << r.err.toStdString();
+}
+
 }  // namespace

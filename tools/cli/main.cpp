@@ -1,0 +1,578 @@
+// quorvane-cli: the calculation chain without windows. Every step calls the plain classes
+// the windows use; this file only reads arguments, sets up the state a logon would, and
+// turns outcomes into messages on standard error and an exit code.
+//
+// Exit codes: 0 success, 1 the work failed (its message on standard error), 2 usage error.
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QFileInfo>
+#include <QMap>
+#include <QSet>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+#include "calc/batch.h"
+#include "calc/procversion.h"
+#include "calc/ratehistory.h"
+#include "db/folders.h"
+#include "db/period.h"
+#include "db/trunbase.h"
+#include "platform/csv/csv.h"
+#include "platform/prompts/cliprompts.h"
+#include "reports/aermod.h"
+#include "reports/aggregation.h"
+#include "platform/report/render.h"
+#include "platform/report/report.h"
+#include "reports/calcsnapshot.h"
+#include "reports/modelsourcedetail.h"
+#include "reports/periodemissions.h"
+#include "reports/reportcommands.h"
+#include "reports/sqlcursor.h"
+#include "shell/preferences.h"
+
+using namespace qv;
+
+namespace {
+
+constexpr int kOk = 0, kFailed = 1, kUsage = 2;
+
+const char* const kUsageText =
+    "Usage: quorvane-cli COMMAND --runbase NAME [--database-dir DIR] [options]\n"
+    "\n"
+    "Commands:\n"
+    "  check     --period YYYY-MM [--scenario N]\n"
+    "            integrity check; lists streams without a version in force or without a\n"
+    "            rate for the period (exit 1 when any is found)\n"
+    "  calc      --period YYYY-MM --scenario N [--streams 12,15-40]\n"
+    "            calculates and stores the rates of the scenario's streams\n"
+    "  aggregate --period YYYY-MM --scenario N --mode permit|period|annual\n"
+    "            [--csv FILE] [--transfer] [--replace]\n"
+    "            emissions in g/s per source, point and species; --csv writes the export,\n"
+    "            --transfer stores them in scenemiss\n"
+    "  report NAME --period YYYY-MM --scenario N\n"
+    "            (--pdf FILE | --csv FILE | --xlsx FILE | --txt FILE) [--replace]\n"
+    "            NAME is a report template without .fr3: source_detail, emission_summary,\n"
+    "            calculation_of_emissions, production_data, emfactors, profiles, variables,\n"
+    "            process_emissions, modsrcdet (modsrcdet also needs --model-db FILE\n"
+    "            --run ID --plant-db FILE --plant NAME)\n"
+    "  aermod    --period YYYY-MM --model-db FILE --run ID --plant-db FILE --plant NAME\n"
+    "            (--species NAME | --cas CAS) [--scenario N] [--mode permit|period|annual]\n"
+    "            --out FILE [--replace]\n"
+    "            the SO pathway of the model run's sources with the species' rates\n"
+    "            (scenario 0 and mode permit unless given)\n"
+    "\n"
+    "Options:\n"
+    "  --runbase NAME       the runbase, as named in the logon\n"
+    "  --database-dir DIR   the folder of the runbase files (default: the preferences)\n"
+    "  --period YYYY-MM     a period end of the facility's interval\n"
+    "  --replace            answer Yes when asked whether to replace a file\n";
+
+int usage(const QString& problem) {
+    if (!problem.isEmpty()) std::fprintf(stderr, "%s\n\n", problem.toLocal8Bit().constData());
+    std::fputs(kUsageText, stderr);
+    return kUsage;
+}
+
+int fail(const QString& text) {
+    if (!text.isEmpty()) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return kFailed;
+}
+
+struct Args {
+    QString command;
+    QStringList positional;
+    QMap<QString, QString> values;  // options with a value
+    QSet<QString> flags;            // options without one
+};
+
+const QStringList kValueOptions = {"--runbase", "--database-dir", "--period", "--scenario", "--streams",
+                                   "--mode", "--csv", "--pdf", "--xlsx", "--txt", "--model-db", "--run",
+                                   "--plant-db", "--plant", "--species", "--cas", "--out"};
+const QStringList kFlagOptions = {"--transfer", "--replace"};
+
+bool parseArgs(const QStringList& argv, Args* a, QString* problem) {
+    if (argv.size() < 2) {
+        *problem = QStringLiteral("No command given.");
+        return false;
+    }
+    a->command = argv[1];
+    for (int i = 2; i < argv.size(); ++i) {
+        QString arg = argv[i];
+        QString value;
+        bool inlineValue = false;
+        if (arg.startsWith("--") && arg.contains('=')) {
+            value = arg.mid(arg.indexOf('=') + 1);
+            arg = arg.left(arg.indexOf('='));
+            inlineValue = true;
+        }
+        if (kValueOptions.contains(arg)) {
+            if (!inlineValue) {
+                if (i + 1 >= argv.size()) {
+                    *problem = arg + QStringLiteral(" needs a value.");
+                    return false;
+                }
+                value = argv[++i];
+            }
+            if (a->values.contains(arg)) {
+                *problem = arg + QStringLiteral(" is given twice.");
+                return false;
+            }
+            a->values.insert(arg, value);
+        } else if (kFlagOptions.contains(arg) && !inlineValue) {
+            a->flags.insert(arg);
+        } else if (arg.startsWith("-")) {
+            *problem = QStringLiteral("Unknown option: ") + argv[i];
+            return false;
+        } else {
+            a->positional << arg;
+        }
+    }
+    return true;
+}
+
+// Which options each command accepts besides the common ones.
+bool checkOptions(const Args& a, const QStringList& allowed, QString* problem) {
+    const QStringList common = {"--runbase", "--database-dir", "--period"};
+    for (auto it = a.values.cbegin(); it != a.values.cend(); ++it)
+        if (!common.contains(it.key()) && !allowed.contains(it.key())) {
+            *problem = it.key() + QStringLiteral(" does not apply to ") + a.command + '.';
+            return false;
+        }
+    for (const QString& f : a.flags)
+        if (!allowed.contains(f)) {
+            *problem = f + QStringLiteral(" does not apply to ") + a.command + '.';
+            return false;
+        }
+    if (!a.positional.isEmpty()) {
+        *problem = QStringLiteral("Unexpected argument: ") + a.positional.first();
+        return false;
+    }
+    return true;
+}
+
+// "12,15-40" into stream numbers; false on anything else.
+bool parseStreamList(const QString& text, QSet<qlonglong>* out) {
+    const QStringList parts = text.split(',');
+    for (const QString& raw : parts) {
+        const QString p = raw.trimmed();
+        const int dash = p.indexOf('-');
+        bool ok1 = false, ok2 = false;
+        if (dash < 0) {
+            const qlonglong n = p.toLongLong(&ok1);
+            if (!ok1 || n < 1) return false;
+            out->insert(n);
+        } else {
+            const qlonglong from = p.left(dash).trimmed().toLongLong(&ok1);
+            const qlonglong to = p.mid(dash + 1).trimmed().toLongLong(&ok2);
+            if (!ok1 || !ok2 || from < 1 || to < from || to - from > 10000000) return false;
+            for (qlonglong n = from; n <= to; ++n) out->insert(n);
+        }
+    }
+    return !out->isEmpty();
+}
+
+// The logged-on state: preferences, the runbase connected and verified, the facility and
+// its interval read, the period selected and checked against the interval.
+class Session {
+public:
+    Session() : rb(s), snapshot(rb, s) {}
+
+    // Returns kOk, or the exit code with the message already written.
+    int open(const Args& a, bool needPeriod) {
+        s.applicationDir = QCoreApplication::applicationDirPath() + QStringLiteral("/");
+        s.appDataDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        s.settingsDir = s.appDataDir + QStringLiteral("/Tarnwell/Quorvane");
+        QString err;
+        if (!ReadPreferences(s, &err))
+            return fail(err + QStringLiteral(" Error encountered while Initializing Program"));
+        if (a.values.contains("--database-dir")) s.databaseDir = a.values.value("--database-dir");
+        if (s.runbaseRoot.isEmpty()) s.runbaseRoot = DefaultRunbaseRoot();
+
+        const QString name = a.values.value("--runbase");
+        if (name.isEmpty()) return usage(QStringLiteral("--runbase NAME is required."));
+        if (const QString problem = RunbaseNameProblem(name); !problem.isEmpty()) return usage(problem);
+        if (needPeriod && !a.values.contains("--period")) return usage(QStringLiteral("--period YYYY-MM is required."));
+        int year = 0, month = 0;
+        if (a.values.contains("--period")) {
+            const QString p = a.values.value("--period").trimmed();
+            const QStringList ym = p.split('-');
+            if (ym.size() != 2 || ym[0].size() != 4 || !IsWholeNumber(ym[0], &year) || !IsWholeNumber(ym[1], &month) ||
+                month < 1 || month > 12)
+                return usage(QStringLiteral("--period must be YYYY-MM, e.g. 2024-06: ") + p);
+        }
+
+        s.databaseName = name;
+        s.runFolder = s.runbaseRoot + "/" + name;
+        // As after a logon: the run folder holds the files scripts read and write by bare
+        // name, so it must exist and be the current folder (the user's paths are absolute
+        // by now).
+        if (int e = MakeFolder(s.runFolder)) return fail(FolderError(e, s.runFolder));
+        QDir::setCurrent(s.runFolder);
+        if (rb.ConnectRunbase(name) != 0) return kFailed;  // the message is written
+        if (rb.VerifyRunbase(&err) != Trunbase::Verify::Verified) return fail(err);
+        QString plant;
+        int interval = 0;
+        if (!rb.ReadPlant(&plant, &interval, &err))
+            return fail(err.isEmpty() ? QStringLiteral("The runbase has no facility.")
+                                      : QStringLiteral("Error accessing the database: ") + err);
+        s.updateInterval = interval;
+        s.selectedFacility = name;
+
+        if (year != 0) {
+            const int day = IntervalEndDay(interval, year, month);
+            if (year < 1950 || year > 2050 || day <= 0)
+                return fail(QStringLiteral("Incorrect Date Requested: %1-%2 does not end a period of the facility's "
+                                           "interval (periods end in months %3).")
+                                .arg(year)
+                                .arg(month, 2, 10, QChar('0'))
+                                .arg(PeriodMonths(interval).join(',')));
+            const QDate e(year, month, day);
+            if (!e.isValid())
+                return fail(QStringLiteral("Date Format Problem: ") +
+                            QStringLiteral("%1-%2-%3 is not a date").arg(year).arg(month).arg(day));
+            s.selectedYear = QString::number(year);
+            s.selectedMonth = QString::number(month);
+            s.filterDate = e.toString(QStringLiteral("yyyy-MM-dd"));
+            s.intervalHours = IntervalHours(interval);
+            s.periodEndDate = QDate(year, month, LastDayOfMonth(s.selectedYear, s.selectedMonth));
+            snapshot.requestRebuild();
+        }
+        return kOk;
+    }
+
+    AppState s;
+    Trunbase rb;
+    CalcSnapshot snapshot;
+};
+
+// --scenario N: a whole number from 0 to 30 (the scenario bits of a source).
+bool readScenario(const Args& a, bool required, int* n, QString* problem) {
+    if (!a.values.contains("--scenario")) {
+        if (required) *problem = QStringLiteral("--scenario N is required.");
+        return !required;
+    }
+    if (!IsWholeNumber(a.values.value("--scenario"), n) || *n < 0 || *n > 30) {
+        *problem = QStringLiteral("--scenario must be a whole number from 0 to 30: ") + a.values.value("--scenario");
+        return false;
+    }
+    return true;
+}
+
+int runCheck(const Args& a) {
+    QString problem;
+    int scenario = -1;
+    if (!checkOptions(a, {"--scenario"}, &problem) || !readScenario(a, false, &scenario, &problem))
+        return usage(problem);
+    Session ses;
+    if (int rc = ses.open(a, true)) return rc;
+    auto& db = ses.rb.qvrcon();
+
+    int found = 0;
+    sql::Rows r;
+    if (!db.query(QStringLiteral("PRAGMA integrity_check"), {}, r)) return fail(db.lastError());
+    for (const auto& row : r.rows) {
+        const QString line = row.value(0).toString();
+        if (line == QLatin1String("ok")) continue;
+        std::printf("integrity: %s\n", line.toLocal8Bit().constData());
+        ++found;
+    }
+
+    QList<qlonglong> streams;
+    QString err;
+    if (scenario >= 0) {
+        if (!ScenarioStreams(db, StackEmissions::ScenarioBit(scenario).toLongLong(), &streams, &err)) return fail(err);
+    } else {
+        sql::Rows all;
+        if (!db.query(QStringLiteral("select detrecord from premiss order by detrecord"), {}, all))
+            return fail(db.lastError());
+        for (const auto& row : all.rows) streams << row.value(0).toLongLong();
+    }
+    const QString periodEnd = ses.s.PeriodEndDate();
+    for (qlonglong d : streams) {
+        VersionInForce v;
+        if (!ReadVersionInForce(db, d, periodEnd, &v, &err)) return fail(err);
+        const bool hasRate = EmissionRateExists(db, periodEnd, d, &err);
+        if (!err.isEmpty()) return fail(err);
+        QStringList missing;
+        if (v.id == 0) missing << QStringLiteral("no version in force");
+        if (!hasRate) missing << QStringLiteral("no rate for ") + periodEnd;
+        if (missing.isEmpty()) continue;
+        std::printf("stream %lld %s: %s\n", d, ses.rb.StreamName(d).toLocal8Bit().constData(),
+                    missing.join(QStringLiteral(", ")).toLocal8Bit().constData());
+        ++found;
+    }
+    if (found) std::fprintf(stderr, "%d problem(s) found.\n", found);
+    return found ? kFailed : kOk;
+}
+
+int runCalc(const Args& a) {
+    QString problem;
+    int scenario = 0;
+    if (!checkOptions(a, {"--scenario", "--streams"}, &problem) || !readScenario(a, true, &scenario, &problem))
+        return usage(problem);
+    QSet<qlonglong> wanted;
+    if (a.values.contains("--streams") && !parseStreamList(a.values.value("--streams"), &wanted))
+        return usage(QStringLiteral("--streams must list stream numbers and ranges, e.g. 12,15-40: ") +
+                     a.values.value("--streams"));
+    Session ses;
+    if (int rc = ses.open(a, true)) return rc;
+    auto& db = ses.rb.qvrcon();
+
+    ses.s.selectedScenario = QString::number(scenario);
+    QList<qlonglong> streams;
+    QString err;
+    if (!ScenarioStreams(db, StackEmissions::ScenarioBit(scenario).toLongLong(), &streams, &err)) return fail(err);
+    if (!wanted.isEmpty()) {
+        QList<qlonglong> chosen;
+        for (qlonglong d : streams)
+            if (wanted.remove(d)) chosen << d;
+        if (!wanted.isEmpty()) {
+            QList<qlonglong> rest(wanted.begin(), wanted.end());
+            std::sort(rest.begin(), rest.end());
+            return fail(QStringLiteral("Stream %1 is not a stream of scenario %2.").arg(rest.first()).arg(scenario));
+        }
+        streams = chosen;
+    }
+
+    BatchRun run(db, BatchSettings::fromState(ses.s));
+    const bool terminal = isatty(fileno(stderr));
+    if (terminal)
+        run.onProgress = [](int done, int total) {
+            std::fprintf(stderr, "\r%d / %d streams", done, total);
+            std::fflush(stderr);
+        };
+    run.onMessage = [&](const QString& text) {
+        if (terminal) std::fputc('\n', stderr);
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    };
+    const BatchOutcome out = run.run(streams);
+    if (terminal) std::fputc('\n', stderr);
+    if (out.end != BatchOutcome::End::Completed) return fail(out.text());
+    std::printf("%d streams handled, %d calculated, %d rates stored for %s.\n", out.handled, out.calculated,
+                out.stored, ses.s.PeriodEndDate().toLocal8Bit().constData());
+    return kOk;
+}
+
+bool mayWrite(const QString& file);
+
+int runAggregate(const Args& a) {
+    QString problem;
+    int scenario = 0;
+    if (!checkOptions(a, {"--scenario", "--mode", "--csv", "--transfer", "--replace"}, &problem) ||
+        !readScenario(a, true, &scenario, &problem))
+        return usage(problem);
+    const QString modeText = a.values.value("--mode");
+    int mode = 0;
+    for (int m : {PermitMax, CurrentPeriodMax, CurrentYearMax})
+        if (ModeText(m) == modeText) mode = m;
+    if (mode == 0) return usage(QStringLiteral("--mode must be permit, period or annual."));
+    const QString csvFile = a.values.value("--csv");
+    if (a.values.contains("--csv") && csvFile.isEmpty()) return usage(QStringLiteral("--csv needs a file name."));
+
+    Session ses;
+    if (int rc = ses.open(a, true)) return rc;
+    ses.s.selectedScenario = QString::number(scenario);
+    auto& db = ses.rb.qvrcon();
+
+    StackEmissions agg(ses.rb, ses.snapshot, ses.s);
+    QString message;
+    if (!agg.BuildStackEmissions(mode, scenario, &message)) return fail(message);
+
+    QString err;
+    if (!csvFile.isEmpty()) {
+        QList<QStringList> lines;
+        if (!StackEmissionLines(db, &lines, &err)) return fail(QStringLiteral("Could not access the database: ") + err);
+        if (!mayWrite(csvFile)) return kFailed;
+        if (!csv::writeFile(csvFile, lines, &err)) return fail(QStringLiteral("Could not save to csv: ") + err);
+        std::printf("Exported the emission data to %s (%lld rows)\n", csvFile.toLocal8Bit().constData(),
+                    static_cast<long long>(lines.size() - 1));
+    }
+    if (a.flags.contains("--transfer")) {
+        if (!TransferStackEmissions(db, scenario, ModeText(mode), &err))
+            return fail(QStringLiteral("Could not transfer the emission data to the scenemiss table; ") + err);
+        std::printf("Transferred emission data to the scenemiss table\n");
+    }
+    return kOk;
+}
+
+// Asks before an existing file is replaced: --replace answers Yes.
+bool mayWrite(const QString& file) {
+    if (!QFileInfo::exists(file)) return true;
+    return prompts().confirm(QStringLiteral("The file ") + file +
+                                 QStringLiteral(" already exists. Do you want to replace it? (--replace)"),
+                             YesNo) == Answer::Yes;
+}
+
+int runReport(Args a) {
+    if (a.positional.isEmpty()) return usage(QStringLiteral("report needs the report's NAME, e.g. source_detail."));
+    QString name = a.positional.takeFirst();
+    if (name.endsWith(QLatin1String(".fr3"))) name.chop(4);
+    QString problem;
+    int scenario = 0;
+    const bool modelDetail = name == QLatin1String("modsrcdet");
+    QStringList allowed = {"--scenario", "--pdf", "--csv", "--xlsx", "--txt", "--replace"};
+    if (modelDetail) allowed << "--model-db" << "--run" << "--plant-db" << "--plant";
+    if (!checkOptions(a, allowed, &problem) || !readScenario(a, true, &scenario, &problem)) return usage(problem);
+
+    std::optional<ReportCommand> command;
+    for (ReportCommand c : {ReportCommand::SourceEmissions, ReportCommand::ChemicalEmissions, ReportCommand::CalcReport,
+                            ReportCommand::ProductionData, ReportCommand::EmissionFactors,
+                            ReportCommand::SpeciationProfiles, ReportCommand::Variables})
+        if (ReportTemplateFile(c) == name + QStringLiteral(".fr3")) command = c;
+    if (!command && name != QLatin1String("process_emissions") && !modelDetail)
+        return usage(QStringLiteral("Unknown report: ") + name);
+
+    QString outFile;
+    report::ExportFormat format = report::ExportFormat::Pdf;
+    int outputs = 0;
+    const std::pair<const char*, report::ExportFormat> kinds[] = {{"--pdf", report::ExportFormat::Pdf},
+                                                                  {"--csv", report::ExportFormat::Csv},
+                                                                  {"--xlsx", report::ExportFormat::Xlsx},
+                                                                  {"--txt", report::ExportFormat::Text}};
+    for (const auto& [option, f] : kinds)
+        if (a.values.contains(option)) {
+            outFile = a.values.value(option);
+            format = f;
+            ++outputs;
+        }
+    if (outputs != 1 || outFile.isEmpty())
+        return usage(QStringLiteral("report needs exactly one of --pdf, --csv, --xlsx or --txt with a file name."));
+    ModelLinkInput link;
+    if (modelDetail) {
+        link = {a.values.value("--model-db").trimmed(), a.values.value("--run").trimmed(),
+                a.values.value("--plant-db").trimmed(), a.values.value("--plant").trimmed()};
+        if (link.modelDb.isEmpty() || link.runId.isEmpty() || link.plantDb.isEmpty() || link.plantName.isEmpty())
+            return usage(QStringLiteral("modsrcdet needs --model-db FILE --run ID --plant-db FILE --plant NAME."));
+    }
+
+    Session ses;
+    if (int rc = ses.open(a, true)) return rc;
+    ses.s.selectedScenario = QString::number(scenario);
+    auto& db = ses.rb.qvrcon();
+
+    // The data each report reads, prepared by the same commands as the Reports menu.
+    ReportDataSets sets(db);
+    ReportCommands commands(ses.rb, ses.snapshot, ses.s);
+    QStringList messages;
+    bool ok = false;
+    if (command) {
+        ok = commands.prepare(*command, sets, &messages);
+    } else if (modelDetail) {
+        ModelSourceDetail detail(ses.rb, ses.snapshot, ses.s);
+        ok = detail.aggregate(&messages) && detail.build(link, &messages);
+        sets.setQuery(QStringLiteral("frxDBDataset12"), ModelSourceDetailQuery());
+    } else {
+        ok = PeriodEmissions(ses.rb, ses.snapshot, ses.s).build(&messages);
+        sets.setQuery(QStringLiteral("frxDBDataset9"), QStringLiteral("select * from stkemissm"));
+    }
+    for (const QString& m : messages) std::fprintf(stderr, "%s\n", m.toLocal8Bit().constData());
+    if (!ok) return kFailed;
+
+    const QString file = name + QStringLiteral(".fr3");
+    QString err;
+    if (!EnsureDefaultTemplate(ses.s.runFolder, file, &err)) return fail(err);
+    report::Report rep;
+    sets.bindTo(rep);
+    const QVariantMap vars = commands.variables();
+    for (auto it = vars.begin(); it != vars.end(); ++it) rep.setVariable(it.key(), it.value());
+    if (!rep.load(QDir(ses.s.runFolder).filePath(file)) || !rep.prepare()) return fail(rep.error().message());
+    if (!mayWrite(outFile)) return kFailed;
+    if (!report::exportReport(rep.prepared(), format, outFile, &err)) return fail(err);
+    std::printf("Wrote %s\n", outFile.toLocal8Bit().constData());
+    return kOk;
+}
+
+int runAermod(const Args& a) {
+    QString problem;
+    int scenario = 0;
+    if (!checkOptions(a, {"--scenario", "--mode", "--model-db", "--run", "--plant-db", "--plant", "--species", "--cas",
+                          "--out", "--replace"},
+                      &problem) ||
+        !readScenario(a, false, &scenario, &problem))
+        return usage(problem);
+    if (!a.values.contains("--scenario")) scenario = 0;
+    int mode = PermitMax;
+    if (a.values.contains("--mode")) {
+        mode = 0;
+        for (int m : {PermitMax, CurrentPeriodMax, CurrentYearMax})
+            if (ModeText(m) == a.values.value("--mode")) mode = m;
+        if (mode == 0) return usage(QStringLiteral("--mode must be permit, period or annual."));
+    }
+    AermodRequest req;
+    req.link = {a.values.value("--model-db").trimmed(), a.values.value("--run").trimmed(),
+                a.values.value("--plant-db").trimmed(), a.values.value("--plant").trimmed()};
+    if (req.link.modelDb.isEmpty() || req.link.runId.isEmpty() || req.link.plantDb.isEmpty() ||
+        req.link.plantName.isEmpty())
+        return usage(QStringLiteral("aermod needs --model-db FILE --run ID --plant-db FILE --plant NAME."));
+    req.species = a.values.value("--species").trimmed();
+    req.cas = a.values.value("--cas").trimmed();
+    if (req.species.isEmpty() == req.cas.isEmpty())
+        return usage(QStringLiteral("aermod needs either --species NAME or --cas CAS."));
+    const QString outFile = a.values.value("--out");
+    if (outFile.isEmpty()) return usage(QStringLiteral("aermod needs --out FILE."));
+    req.mode = mode;
+    req.scenario = scenario;
+
+    Session ses;
+    if (int rc = ses.open(a, true)) return rc;
+    ses.s.selectedScenario = QString::number(scenario);
+    QStringList lines, messages;
+    const bool ok = AermodSourceRecords(ses.rb, ses.snapshot, ses.s).build(req, &lines, &messages);
+    for (const QString& m : messages) std::fprintf(stderr, "%s\n", m.toLocal8Bit().constData());
+    if (!ok) return kFailed;
+    if (!mayWrite(outFile)) return kFailed;
+    QFile f(outFile);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write((lines.join(u'\n') + u'\n').toUtf8()) < 0 ||
+        !f.flush())
+        return fail(QStringLiteral("Could not write %1: %2").arg(outFile, f.errorString()));
+    std::printf("Wrote %s\n", outFile.toLocal8Bit().constData());
+    return kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Reports measure and draw text, which needs the font machinery of a GUI application;
+    // the offscreen platform gives it without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform's note about a missing runtime folder is not the user's concern.
+    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))) return;
+        if (previous) previous(type, context, text);
+    });
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorvane-cli"));
+    const QStringList argList = QCoreApplication::arguments();
+
+    Args a;
+    QString problem;
+    if (argList.size() >= 2 && (argList[1] == "--help" || argList[1] == "-h" || argList[1] == "help")) {
+        std::fputs(kUsageText, stdout);
+        return kOk;
+    }
+    if (!parseArgs(argList, &a, &problem)) return usage(problem);
+    // The work runs in the runbase's run folder: the user's paths are taken from here.
+    for (const char* option : {"--database-dir", "--csv", "--pdf", "--xlsx", "--txt", "--model-db", "--plant-db", "--out"})
+        if (a.values.contains(option) && !a.values.value(option).isEmpty())
+            a.values[option] = QFileInfo(a.values.value(option)).absoluteFilePath();
+
+    CliPrompts cli(a.flags.contains("--replace"));
+    setPrompts(&cli);
+
+    if (a.command == "check") return runCheck(a);
+    if (a.command == "calc") return runCalc(a);
+    if (a.command == "aggregate") return runAggregate(a);
+    if (a.command == "report") return runReport(a);
+    if (a.command == "aermod") return runAermod(a);
+    return usage(QStringLiteral("Unknown command: ") + a.command);
+}

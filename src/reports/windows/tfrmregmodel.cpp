@@ -1,7 +1,11 @@
 #include "reports/windows/tfrmregmodel.h"
 
 #include <QFontDatabase>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QHeaderView>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QPushButton>
 
 #include "db/appstate.h"
@@ -10,6 +14,8 @@
 #include "platform/prompts/prompts.h"
 #include "reports/aggregation.h"
 #include "reports/calcsnapshot.h"
+#include "reports/aermod.h"
+#include "reports/windows/tmodlinkfrm.h"
 #include "ui_tfrmregmodel.h"
 
 namespace qv {
@@ -30,6 +36,7 @@ Tfrmregmodel::Tfrmregmodel(AppState& state, Trunbase& rb, CalcSnapshot& snapshot
     connect(ui->cbcas, &QComboBox::textActivated, this, &Tfrmregmodel::cbcasChange);
     connect(ui->btupdate, &QPushButton::clicked, this, &Tfrmregmodel::btupdateClick);
     connect(ui->btsavecsv, &QPushButton::clicked, this, &Tfrmregmodel::btsavecsvClick);
+    connect(ui->btaermod, &QPushButton::clicked, this, &Tfrmregmodel::btaermodClick);
     connect(ui->btcancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->btdone, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -167,6 +174,48 @@ void Tfrmregmodel::btsavecsvClick() {
     else
         prompts().message(QStringLiteral("Could not save to csv: ") + error);
     ui->sgrid2->setRowCount(0);
+}
+
+void Tfrmregmodel::btaermodClick() {
+    int n = 0;
+    if (!scenario(&n)) return;
+    AermodRequest request;
+    request.species = ui->cbspecies->currentText();
+    request.cas = request.species.isEmpty() ? ui->cbcas->currentText() : QString();
+    if (request.species.isEmpty() && request.cas.isEmpty()) {
+        prompts().message(QStringLiteral("Select a chemical first"));
+        return;
+    }
+    request.mode = mode();
+    request.scenario = n;
+    {
+        Tmodlinkfrm dlg(this);
+        if (dlg.exec() != QDialog::Accepted || dlg.edrlink->text().trimmed().isEmpty()) return;
+        request.link = {dlg.edrlink->text().trimmed(), dlg.edrid->text().trimmed(), dlg.edplink->text().trimmed(),
+                        dlg.edpname->text().trimmed()};
+    }
+    QString name = request.species.isEmpty() ? request.cas : request.species;
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]+")), QStringLiteral("_"));
+    const QString file = QFileDialog::getSaveFileName(
+        this, QStringLiteral("AERMOD source records"),
+        s_.runFolder + QStringLiteral("/aermod_%1_%2.inp").arg(ModeText(mode()), name),
+        QStringLiteral("AERMOD input (*.inp);;All files (*)"));
+    if (file.isEmpty()) return;
+    QStringList lines, messages;
+    bool ok;
+    {
+        BusyCursor busy;
+        ok = AermodSourceRecords(rb_, snapshot_, s_).build(request, &lines, &messages);
+    }
+    for (const QString& m : messages) prompts().message(m);
+    if (!ok) return;
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) < 0 ||
+        !out.commit()) {
+        prompts().message(QStringLiteral("Could not write ") + file + QStringLiteral(": ") + out.errorString());
+        return;
+    }
+    prompts().message(QStringLiteral("Wrote the AERMOD source records to ") + file);
 }
 
 }  // namespace qv

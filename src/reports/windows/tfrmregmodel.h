@@ -37,6 +37,9 @@ public slots:
     void RefreshModelGrid();
     void btupdateClick();
     void btsavecsvClick();
+    // The selected species' AERMOD source records for a model run (asked in the model link
+    // dialog), written to a file the user names.
+    void btaermodClick();
 
 private:
     bool scenario(int* number);

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QString>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -158,16 +160,19 @@ int main(int argc, char** argv) {
     int rc = 0;
     if (g_inProcessNs > 0) {
         const bool fast = g_inProcessTotalNs < 2e9;
-        std::printf("batch of 10000 streams in-process: %.3f s, %.1f us per stream (%s)\n", g_inProcessTotalNs / 1e9,
-                    g_inProcessNs / 1000, fast ? "ok, under 2 s" : "OVER 2 s");
+        std::printf("batch of 10000 streams in-process: %s s, %s us per stream (%s)\n",
+                    qPrintable(QString::number(g_inProcessTotalNs / 1e9, 'f', 3)),
+                    qPrintable(QString::number(g_inProcessNs / 1000, 'f', 1)), fast ? "ok, under 2 s" : "OVER 2 s");
         if (!fast) rc = 2;
     }
     if (g_functionsNs > 0)
-        std::printf("batch from the one-stream functions: %.1f us per stream\n", g_functionsNs / 1000);
+        std::printf("batch from the one-stream functions: %s us per stream\n",
+                    qPrintable(QString::number(g_functionsNs / 1000, 'f', 1)));
     if (g_inProcessNs > 0 && g_externalNs > 0) {
         const double ratio = g_externalNs / g_inProcessNs;
-        std::printf("external host qvscript: %.1f us per stream; in-process %.1fx faster (%s)\n", g_externalNs / 1000,
-                    ratio, ratio >= 10 ? "ok, at least 10x" : "BELOW 10x");
+        std::printf("external host qvscript: %s us per stream; in-process %sx faster (%s)\n",
+                    qPrintable(QString::number(g_externalNs / 1000, 'f', 1)), qPrintable(QString::number(ratio, 'f', 1)),
+                    ratio >= 10 ? "ok, at least 10x" : "BELOW 10x");
         if (ratio < 10) rc = 2;
     }
     return rc;

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QString>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -118,8 +120,10 @@ int main(int argc, char** argv) {
     if (!g_prompts.all.isEmpty()) std::fprintf(stderr, "messages: %s\n", qPrintable(g_prompts.all.join(" | ")));
     if (g_inProcessNs > 0 && g_externalNs > 0) {
         const double ratio = g_externalNs / g_inProcessNs;
-        std::printf("single-stream run: in-process %.1f us, external host %.1f us, in-process %.1fx faster (%s)\n",
-                    g_inProcessNs / 1000, g_externalNs / 1000, ratio, ratio >= 10 ? "ok, at least 10x" : "BELOW 10x");
+        std::printf("single-stream run: in-process %s us, external host %s us, in-process %sx faster (%s)\n",
+                    qPrintable(QString::number(g_inProcessNs / 1000, 'f', 1)),
+                    qPrintable(QString::number(g_externalNs / 1000, 'f', 1)), qPrintable(QString::number(ratio, 'f', 1)),
+                    ratio >= 10 ? "ok, at least 10x" : "BELOW 10x");
         return ratio >= 10 ? 0 : 2;
     }
     return 0;

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QString>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -128,7 +130,8 @@ int main(int argc, char** argv) {
         qv::StreamsUsingVariable(setup.rb->qvrcon(), "BOILER", "VOCFAC", kPeriodEnd, &one, &error);
     });
     const double b = seconds([&] { perStream(setup.rb->qvrcon(), "BOILER", "VOCFAC"); });
-    std::printf("in-use check, 10,000 streams: one query %.3f s, per stream %.3f s (%.1fx); limit 0.2 s: %s\n", a, b,
-                b / a, a < 0.2 ? "met" : "NOT MET");
+    std::printf("in-use check, 10,000 streams: one query %s s, per stream %s s (%sx); limit 0.2 s: %s\n",
+                qPrintable(QString::number(a, 'f', 3)), qPrintable(QString::number(b, 'f', 3)),
+                qPrintable(QString::number(b / a, 'f', 1)), a < 0.2 ? "met" : "NOT MET");
     return a < 0.2 ? 0 : 1;
 }

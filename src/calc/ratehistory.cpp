@@ -1,5 +1,7 @@
 #include "calc/ratehistory.h"
 
+#include "platform/dataset/fieldtext.h"
+
 #include "db/appstate.h"
 #include "platform/sql/connection.h"
 
@@ -11,7 +13,7 @@ const QString kStoreError = QStringLiteral("Error accessing emhist data: ");
 
 }  // namespace
 
-QString FormatRate(double value) { return QString::asprintf("%16.9f", value == 0 ? 0.0 : value); }  // no "-0"
+QString FormatRate(double value) { return FormatFixed(value); }
 
 bool EmissionRateExists(sql::Connection& db, const QString& periodEnd, qlonglong stream, QString* error) {
     sql::Rows rows;

@@ -10,8 +10,6 @@ bool IsTotalSpecies(const QString& species) {
     return species.left(2) == QLatin1String("PM") || species.left(16) == QLatin1String("Volatile Organic");
 }
 
-QString FormatFraction(double value) { return QString::asprintf("%16.9f", value == 0 ? 0.0 : value); }
-
 MassBalance CheckMassFractions(const QList<ProfileRow>& rows) {
     MassBalance b;
     if (rows.isEmpty()) return b;
@@ -20,7 +18,7 @@ MassBalance CheckMassFractions(const QList<ProfileRow>& rows) {
         if (!IsTotalSpecies(r.species) && !r.fraction.isNull()) b.speciated += r.fraction.toDouble();
     // fractions are stored with nine decimals: compare at that precision
     b.over = b.speciated - 1.0 > 5e-10;
-    b.rest = FormatFraction(1.0 - b.speciated);
+    b.rest = FormatFixed(1.0 - b.speciated);
     return b;
 }
 

@@ -31,7 +31,6 @@ struct MassBalance {
     QString rest;          // 1 - S as "%16.9f"
 };
 MassBalance CheckMassFractions(const QList<ProfileRow>& rows);
-QString FormatFraction(double value);  // "%16.9f"
 inline const QString kMassWarning = QStringLiteral("Mass Fractions must add up to 1 or less!");
 
 // The rows of a profile (by composition ID) in grid order.

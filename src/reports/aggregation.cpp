@@ -1,5 +1,7 @@
 #include "reports/aggregation.h"
 
+#include "platform/dataset/fieldtext.h"
+
 #include <cmath>
 
 #include "db/appstate.h"
@@ -98,7 +100,6 @@ QString ModeText(int mode) {
     return {};
 }
 
-QString FormatGramsPerSecond(double gps) { return QString::asprintf("%16.9f", gps); }
 
 bool TransferStackEmissions(sql::Connection& db, int scenario, const QString& modeText, QString* error) {
     sql::Transaction tx(db);
@@ -123,7 +124,7 @@ bool StackEmissionLines(sql::Connection& db, QList<QStringList>* lines, QString*
                           QStringLiteral("EMISSION TYPE"), QStringLiteral("EMISSION RATE (g/s)")};
     for (const sql::Row& row : r.rows)
         *lines << QStringList{row[0].toString(), row[1].toString(), row[2].toString(), row[3].toString(),
-                              FormatGramsPerSecond(row[4].toDouble())};
+                              FormatFixed(row[4].toDouble())};
     return true;
 }
 

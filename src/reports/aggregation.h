@@ -51,8 +51,6 @@ private:
 // The mode's text in scenemiss and in export file names: "permit", "period", "annual".
 QString ModeText(int mode);
 
-// An emission in g/s as the model data shows and exports it: "%16.9f" with a point.
-QString FormatGramsPerSecond(double gps);
 
 // Replaces the rows of the scenario and mode text in scenemiss by one row per row of
 // stkemiss, all or nothing. False with the database's text in *error.

@@ -12,6 +12,11 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -25,11 +30,23 @@ struct Cli {
     std::string err;
 };
 
-Cli runCli(const fs::path& dir, const std::string& args) {
-    fs::path out = dir / "cli.out", err = dir / "cli.err";
-    std::string cmd = "cd '" + dir.string() + "' && '" + QVSCRIPT_EXE + "' " + args + " > '" + out.string() +
-                      "' 2> '" + err.string() + "'";
-    int status = std::system(cmd.c_str());
+// Runs qvscript in dir with the given arguments, no shell between: stdout and stderr go to
+// files that are read back.
+Cli runCli(const fs::path& dir, const std::vector<std::string>& args) {
+    const fs::path out = dir / "cli.out", err = dir / "cli.err";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (::chdir(dir.c_str()) != 0 || o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
+        std::vector<char*> argv{const_cast<char*>(QVSCRIPT_EXE)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(QVSCRIPT_EXE, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return {-1, {}, "could not start qvscript"};
     Cli c;
     c.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream o(out), e(err);
@@ -41,6 +58,13 @@ Cli runCli(const fs::path& dir, const std::string& args) {
     return c;
 }
 
+// The arguments as one text separated by blanks.
+Cli runCli(const fs::path& dir, const std::string& args) {
+    std::istringstream in(args);
+    std::vector<std::string> list;
+    for (std::string a; in >> a;) list.push_back(a);
+    return runCli(dir, list);
+}
 
 class HostTest : public ::testing::Test {
 protected:
@@ -316,7 +340,7 @@ TEST_F(HostTest, RunFileUsesTheFileName) {
 TEST_F(HostTest, CommandLineHostRunsTheComposedScript) {
     std::ofstream(dir / "str_scr.vbs", std::ios::binary) << "' procedure\r\nEMRATE = 0.25 * 2\r\n" << tail();
     // The command line as the program composes it: run folder, a backslash, the file name.
-    Cli c = runCli(dir, "//NoLogo '" + dir.string() + "\\str_scr.vbs'");
+    Cli c = runCli(dir, std::vector<std::string>{"//NoLogo", dir.string() + "\\str_scr.vbs"});
     EXPECT_EQ(c.exitCode, 0) << c.err;
     EXPECT_EQ(c.out, "");
     EXPECT_EQ(c.err, "");

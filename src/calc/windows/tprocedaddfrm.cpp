@@ -12,6 +12,7 @@
 #include "platform/dataset/datasettablemodel.h"
 #include "platform/prompts/prompts.h"
 #include "ui_tnewsfrm.h"
+#include "calc/windows/navigatorrow.h"
 #include "ui_tprocedaddfrm.h"
 
 namespace qv {
@@ -29,35 +30,11 @@ Tprocedaddfrm::Tprocedaddfrm(Trunbase& rb, bool loggedOn, CodeEditor* procedure,
       procedure_(procedure),
       procs_(rb.procedures) {
     ui->setupUi(this);
-    struct Spec {
-        NavButton button;
-        QStyle::StandardPixmap icon;
-        const char* name;
-        const char* tip;
-    };
-    static const Spec specs[] = {
-        {First, QStyle::SP_MediaSkipBackward, "first", "First record"},
-        {Prior, QStyle::SP_MediaSeekBackward, "prior", "Prior record"},
-        {Next, QStyle::SP_MediaSeekForward, "next", "Next record"},
-        {Last, QStyle::SP_MediaSkipForward, "last", "Last record"},
-        {Insert, QStyle::SP_FileDialogNewFolder, "insert", "Insert record"},
-        {Delete, QStyle::SP_DialogDiscardButton, "delete", "Delete record"},
-    };
-    auto* navLayout = new QHBoxLayout(ui->procnamena);
-    navLayout->setContentsMargins(0, 0, 0, 0);
-    navLayout->setSpacing(0);
-    for (const Spec& s : specs) {
-        auto* b = new QToolButton(ui->procnamena);
-        b->setObjectName(QLatin1String(s.name));
-        b->setIcon(style()->standardIcon(s.icon));
-        b->setToolTip(QLatin1String(s.tip));
-        b->setAutoRaise(true);
-        navLayout->addWidget(b);
-        nav_[s.button] = b;
-        const NavButton which = s.button;
-        connect(b, &QToolButton::clicked, this, [this, which] { procnamenaAction(which); });
-    }
-    navLayout->addStretch();
+    const QList<QToolButton*> nav = AddNavigatorRow(
+        ui->procnamena,
+        {NavKind::First, NavKind::Prior, NavKind::Next, NavKind::Last, NavKind::Insert, NavKind::Delete},
+        [this](int i) { procnamenaAction(NavButton(i)); });
+    std::copy(nav.begin(), nav.end(), nav_);
 
     model_ = new DataSetTableModel(procs_, this);
     model_->setReadOnly(true);

@@ -13,6 +13,7 @@
 #include "db/trunbase.h"
 #include "platform/dataset/datasettablemodel.h"
 #include "platform/prompts/prompts.h"
+#include "calc/windows/navigatorrow.h"
 #include "ui_tvarsfrm.h"
 
 namespace qv {
@@ -32,36 +33,12 @@ Tvarsfrm::Tvarsfrm(Trunbase& rb, const AppState& state, CodeEditor* procedure, Q
       vars_(rb.vars) {
     ui->setupUi(this);
 
-    struct Spec {
-        NavButton button;
-        QStyle::StandardPixmap icon;
-        const char* name;
-        const char* tip;
-    };
-    static const Spec specs[] = {
-        {First, QStyle::SP_MediaSkipBackward, "first", "First record"},
-        {Prior, QStyle::SP_MediaSeekBackward, "prior", "Prior record"},
-        {Next, QStyle::SP_MediaSeekForward, "next", "Next record"},
-        {Last, QStyle::SP_MediaSkipForward, "last", "Last record"},
-        {Delete, QStyle::SP_DialogDiscardButton, "delete", "Delete record"},
-        {Edit, QStyle::SP_FileDialogDetailedView, "edit", "Edit record"},
-        {Post, QStyle::SP_DialogApplyButton, "post", "Post edit"},
-        {Refresh, QStyle::SP_BrowserReload, "refresh", "Refresh data"},
-    };
-    auto* navLayout = new QHBoxLayout(ui->varnamena);
-    navLayout->setContentsMargins(0, 0, 0, 0);
-    navLayout->setSpacing(0);
-    for (const Spec& s : specs) {
-        auto* b = new QToolButton(ui->varnamena);
-        b->setObjectName(QLatin1String(s.name));
-        b->setIcon(style()->standardIcon(s.icon));
-        b->setToolTip(QLatin1String(s.tip));
-        b->setAutoRaise(true);
-        navLayout->addWidget(b);
-        nav_[s.button] = b;
-        const NavButton which = s.button;
-        connect(b, &QToolButton::clicked, this, [this, which] { varnamenaClick(which); });
-    }
+    const QList<QToolButton*> nav = AddNavigatorRow(
+        ui->varnamena,
+        {NavKind::First, NavKind::Prior, NavKind::Next, NavKind::Last, NavKind::Delete, NavKind::Edit, NavKind::Post,
+         NavKind::Refresh},
+        [this](int i) { varnamenaClick(NavButton(i)); });
+    std::copy(nav.begin(), nav.end(), nav_);
 
     model_ = new DataSetTableModel(vars_, this);
     // Stored on post: the navigator's post button or moving to another row.

@@ -32,6 +32,10 @@ QString fieldText(const QVariant& value);
 // does not fit the type is refused: false, with a message in *error.
 bool parseFieldText(FieldType type, const QString& text, QVariant& out, QString* error = nullptr);
 
+// A figure as the program shows and exports emission rates, fractions and g/s: "%16.9f",
+// right-aligned in 16 characters with nine decimals and a decimal point; never "-0".
+QString FormatFixed(double value);
+
 // A number typed with a decimal point (no group separators, no decimal comma).
 bool parseNumber(const QString& text, double& out);
 

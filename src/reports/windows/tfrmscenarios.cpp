@@ -12,6 +12,7 @@
 #include "platform/dataset/datasettablemodel.h"
 #include "platform/prompts/prompts.h"
 #include "reports/scenarios.h"
+#include "calc/windows/navigatorrow.h"
 #include "ui_tfrmscenarios.h"
 
 namespace qv {
@@ -55,19 +56,12 @@ Tfrmscenarios::Tfrmscenarios(Trunbase& rb, const AppState& state, QWidget* paren
         if (!problem.isEmpty()) rb_.scenarios->abortPost(problem);
     });
 
-    auto* nav = new QHBoxLayout(ui->navscenarios);
-    nav->setContentsMargins(0, 0, 0, 0);
-    nav->setSpacing(2);
-    const char* texts[] = {"First", "Prior", "Next", "Last", "Insert", "Delete", "Edit", "Post"};
-    const char* names[] = {"navFirst", "navPrior", "navNext", "navLast", "navInsert", "navDelete", "navEdit", "navPost"};
-    for (int i = 0; i < 8; ++i) {
-        nav_[i] = new QToolButton(ui->navscenarios);
-        nav_[i]->setText(QString::fromLatin1(texts[i]));
-        nav_[i]->setObjectName(QString::fromLatin1(names[i]));
-        nav->addWidget(nav_[i]);
-        connect(nav_[i], &QToolButton::clicked, this, [this, i] { navscenariosClick(NavButton(i)); });
-    }
-    nav->addStretch();
+    const QList<QToolButton*> nav = AddNavigatorRow(
+        ui->navscenarios,
+        {NavKind::First, NavKind::Prior, NavKind::Next, NavKind::Last, NavKind::Insert, NavKind::Delete, NavKind::Edit,
+         NavKind::Post},
+        [this](int i) { navscenariosClick(NavButton(i)); });
+    std::copy(nav.begin(), nav.end(), nav_);
 
     ui->sgrid->setColumnCount(5);
     ui->sgrid->setRowCount(0);

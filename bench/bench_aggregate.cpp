@@ -20,6 +20,7 @@
 
 #include "db/appstate.h"
 #include "db/trunbase.h"
+#include "benchprogram.h"
 #include "largefacility.h"
 #include "plant/tplant.h"
 #include "platform/prompts/prompts.h"
@@ -90,25 +91,7 @@ void installCountingVfs() {
     sqlite3_vfs_register(&g_vfs, 1);
 }
 
-// --- the program, logged on to the large facility ------------------------------------------
-struct Program {
-    qv::AppState state;
-    qv::Trunbase rb{state};
-    qv::CalcSnapshot snapshot{rb, state};
-    qv::Tmainfrm mainfrm{state, rb, snapshot};
-    qv::Tplant plant{state, rb, snapshot};
-    Program() { mainfrm.setPlant(&plant); }
-    ~Program() { plant.setParent(nullptr); }
-    bool logon() {
-        mainfrm.LogintoDatabase1Click();
-        return mainfrm.ui->edselected_facility->text() == "big";
-    }
-    void selectMonth(int m) {
-        mainfrm.ui->cbyear->setEditText("2020");
-        mainfrm.ui->cbmon->setEditText(QString::number(m));
-        mainfrm.cbmonChange();
-    }
-};
+using qvbench::Program;
 
 void checkNoMessages(benchmark::State& st) {
     if (!g_prompts.all.isEmpty()) st.SkipWithError(g_prompts.all.join(" | ").toStdString().c_str());
@@ -235,23 +218,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qv::setPrompts(&g_prompts);
 
-    const QString cached = QDir::tempPath() + "/quorvane_bench_large_v1.s3db";
-    QString err;
-    std::fprintf(stderr, "preparing the large facility (%s)...\n", qPrintable(cached));
-    if (!qvbench::MakeLargeFacility(cached, &err)) {
-        std::fprintf(stderr, "cannot make the facility: %s\n", qPrintable(err));
-        return 1;
-    }
+    if (!qvbench::InstallLargeFacility(home.path())) return 1;
     installCountingVfs();
     g_syncMs = qEnvironmentVariableIntValue("QV_BENCH_SYNC_MS");
-    const QString dbdir = home.path() + "/ovk_Databases";
-    QDir().mkpath(dbdir);
-    QFile::copy(cached, dbdir + "/big.s3db");
-    QDir().mkpath(home.path() + "/.config/Tarnwell/Quorvane");
-    QFile ini(home.path() + "/.config/Tarnwell/Quorvane/QUORVANE.INI");
-    ini.open(QIODevice::WriteOnly);
-    ini.write(("[PREFERENCES]\nDATABASEDIR=" + dbdir + "\n[LASTUSED]\nDATABASE=big\n").toUtf8());
-    ini.close();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

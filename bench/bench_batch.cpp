@@ -38,13 +38,8 @@ struct Setup {
     bool ok = false;
 
     Setup() {
-        const QString cached = QDir::tempPath() + "/quorvane_bench_large_v1.s3db";
-        QString err;
-        std::fprintf(stderr, "preparing the large facility (%s)...\n", qPrintable(cached));
-        if (!qvbench::MakeLargeFacility(cached, &err)) {
-            std::fprintf(stderr, "cannot make the facility: %s\n", qPrintable(err));
-            return;
-        }
+        const QString cached = qvbench::CachedLargeFacility();
+        if (cached.isEmpty()) return;
         const QString path = tmp.path() + "/big.s3db";
         if (!QFile::copy(cached, path) || !db.open(path, false)) return;
         // the indexes the logon creates
@@ -57,6 +52,7 @@ struct Setup {
         state.selectedYear = "2023";
         state.selectedMonth = "6";
         state.selectedScenario = "0";
+        QString err;
         ok = qv::ScenarioStreams(db, state.scenarioBit(), &streams, &err) && streams.size() == 10000;
     }
 };

@@ -16,6 +16,7 @@
 
 #include "db/appstate.h"
 #include "db/trunbase.h"
+#include "benchprogram.h"
 #include "largefacility.h"
 #include "plant/tplant.h"
 #include "platform/prompts/prompts.h"
@@ -28,19 +29,11 @@ namespace {
 
 qv::ScriptedPrompts g_prompts;
 
-struct Program {
-    qv::AppState state;
-    qv::Trunbase rb{state};
-    qv::CalcSnapshot snapshot{rb, state};
-    qv::Tmainfrm mainfrm{state, rb, snapshot};
-    qv::Tplant plant{state, rb, snapshot};
-    Program() { mainfrm.setPlant(&plant); }
-    ~Program() { plant.setParent(nullptr); }
+// The program logged on to the large facility, June 2020 selected and its snapshot built.
+struct Program : qvbench::Program {
     void logon() {
-        mainfrm.LogintoDatabase1Click();
-        mainfrm.ui->cbyear->setEditText("2020");
-        mainfrm.ui->cbmon->setEditText("6");
-        mainfrm.cbmonChange();
+        qvbench::Program::logon();
+        selectMonth(6);
         snapshot.ensure();
     }
 };
@@ -88,21 +81,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qv::setPrompts(&g_prompts);
 
-    const QString cached = QDir::tempPath() + "/quorvane_bench_large_v1.s3db";
-    QString err;
-    std::fprintf(stderr, "preparing the large facility (%s)...\n", qPrintable(cached));
-    if (!qvbench::MakeLargeFacility(cached, &err)) {
-        std::fprintf(stderr, "cannot make the facility: %s\n", qPrintable(err));
-        return 1;
-    }
-    const QString dbdir = home.path() + "/ovk_Databases";
-    QDir().mkpath(dbdir);
-    QFile::copy(cached, dbdir + "/big.s3db");
-    QDir().mkpath(home.path() + "/.config/Tarnwell/Quorvane");
-    QFile ini(home.path() + "/.config/Tarnwell/Quorvane/QUORVANE.INI");
-    ini.open(QIODevice::WriteOnly);
-    ini.write(("[PREFERENCES]\nDATABASEDIR=" + dbdir + "\n[LASTUSED]\nDATABASE=big\n").toUtf8());
-    ini.close();
+    if (!qvbench::InstallLargeFacility(home.path())) return 1;
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -39,13 +39,8 @@ struct Setup {
     bool ok = false;
 
     Setup() {
-        const QString cached = QDir::tempPath() + "/quorvane_bench_large_v1.s3db";
-        QString err;
-        std::fprintf(stderr, "preparing the large facility (%s)...\n", qPrintable(cached));
-        if (!qvbench::MakeLargeFacility(cached, &err)) {
-            std::fprintf(stderr, "cannot make the facility: %s\n", qPrintable(err));
-            return;
-        }
+        const QString cached = qvbench::CachedLargeFacility();
+        if (cached.isEmpty()) return;
         state.databaseDir = tmp.path();
         state.databaseName = "big";
         if (!QFile::copy(cached, state.databasePath("big"))) return;

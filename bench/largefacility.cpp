@@ -1,4 +1,7 @@
 #include "largefacility.h"
+#include <cstdio>
+#include <QFile>
+#include <QDir>
 
 #include <QFileInfo>
 
@@ -76,6 +79,33 @@ bool MakeLargeFacility(const QString& path, QString* error) {
         }
     }
     return QFile::rename(tmp, path);
+}
+
+QString CachedLargeFacility() {
+    const QString cached = QDir::tempPath() + "/quorvane_bench_large_v1.s3db";
+    QString err;
+    std::fprintf(stderr, "preparing the large facility (%s)...\n", qPrintable(cached));
+    if (!MakeLargeFacility(cached, &err)) {
+        std::fprintf(stderr, "cannot make the facility: %s\n", qPrintable(err));
+        return {};
+    }
+    return cached;
+}
+
+bool InstallLargeFacility(const QString& home) {
+    const QString cached = CachedLargeFacility();
+    if (cached.isEmpty()) return false;
+    const QString dbdir = home + "/ovk_Databases";
+    QDir().mkpath(dbdir);
+    QFile::remove(dbdir + "/big.s3db");
+    QDir().mkpath(home + "/.config/Tarnwell/Quorvane");
+    QFile ini(home + "/.config/Tarnwell/Quorvane/QUORVANE.INI");
+    if (!QFile::copy(cached, dbdir + "/big.s3db") || !ini.open(QIODevice::WriteOnly) ||
+        ini.write(("[PREFERENCES]\nDATABASEDIR=" + dbdir + "\n[LASTUSED]\nDATABASE=big\n").toUtf8()) < 0) {
+        std::fprintf(stderr, "cannot install the facility in %s\n", qPrintable(home));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace qvbench

@@ -9,4 +9,12 @@ namespace qvbench {
 // Reuses the file when it exists already. Returns false with a message on failure.
 bool MakeLargeFacility(const QString& path, QString* error);
 
+// The large facility made once per machine in the temporary folder (and reused); its path,
+// or empty with the message printed.
+QString CachedLargeFacility();
+
+// A copy of the cached facility as runbase "big" in home's database folder, with a
+// preferences file that logs on to it. False with the message printed.
+bool InstallLargeFacility(const QString& home);
+
 }  // namespace qvbench

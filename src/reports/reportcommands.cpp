@@ -9,6 +9,7 @@
 #include "db/trunbase.h"
 #include "reports/aggregation.h"
 #include "reports/calcsnapshot.h"
+#include "platform/report/report.h"
 #include "reports/sqlcursor.h"
 
 static void initReportResources() { Q_INIT_RESOURCE(reports); }
@@ -39,6 +40,15 @@ QByteArray DefaultTemplate(const QString& fileName) {
     QFile f(QStringLiteral(":/reports/") + fileName);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
+}
+
+bool SetUpReport(const QString& runFolder, const QString& fileName, const ReportDataSets& sets,
+                 const QVariantMap& variables, report::Report* report, QString* templatePath, QString* error) {
+    if (!EnsureDefaultTemplate(runFolder, fileName, error)) return false;
+    sets.bindTo(*report);
+    for (auto it = variables.begin(); it != variables.end(); ++it) report->setVariable(it.key(), it.value());
+    *templatePath = QDir(runFolder).filePath(fileName);
+    return true;
 }
 
 bool EnsureDefaultTemplate(const QString& folder, const QString& fileName, QString* error) {

@@ -13,6 +13,9 @@ namespace qv {
 class Trunbase;
 class CalcSnapshot;
 class ReportDataSets;
+namespace report {
+class Report;
+}
 struct AppState;
 
 enum class ReportCommand {
@@ -34,6 +37,13 @@ QString ReportTemplateFile(ReportCommand c);
 bool EnsureDefaultTemplate(const QString& folder, const QString& fileName, QString* error);
 // The default template shipped with the program (empty when there is none of that name).
 QByteArray DefaultTemplate(const QString& fileName);
+
+// Sets a report up to be prepared, for the preview and the command line alike: the template
+// is written into the run folder when missing there, the data sets are bound and the title
+// variables set. *templatePath is the file the report is then loaded from. False with the
+// reason when the template cannot be written.
+bool SetUpReport(const QString& runFolder, const QString& fileName, const ReportDataSets& sets,
+                 const QVariantMap& variables, report::Report* report, QString* templatePath, QString* error);
 QStringList DefaultTemplateNames();
 
 class ReportCommands {

@@ -36,10 +36,12 @@ int32_t unitPos(const std::string& s, size_t byteOffset, bool ascii) {
 // ---------------------------------------------------------------------------------------
 // Collections of matches
 
-class SubMatchesObject : public Object {
+// A read-only collection: Item(i) (the default member) and Count. The SubMatches of a match
+// and the Matches of Execute differ only in their class names.
+class ValueCollection : public Object {
 public:
-    explicit SubMatchesObject(std::vector<Value> v) : items_(std::move(v)) {}
-    std::string_view className() const override { return "ISubMatches"; }
+    ValueCollection(std::string_view className, std::vector<Value> v) : className_(className), items_(std::move(v)) {}
+    std::string_view className() const override { return className_; }
     int memberId(std::string_view n) const override {
         if (n.empty() || n == "item") return 0;
         return n == "count" ? 1 : -1;
@@ -55,6 +57,7 @@ public:
     std::vector<Value> items() override { return items_; }
 
 private:
+    std::string_view className_;
     std::vector<Value> items_;
 };
 
@@ -71,7 +74,7 @@ public:
     Value invoke(Interp& in, int id, Invoke kind, Value* args, int argc, const Value*) override {
         if (kind == Invoke::Let || kind == Invoke::Set) raise(450);
         if (id == 3) {
-            Value sm = Value::object(new SubMatchesObject(subs_));
+            Value sm = Value::object(new ValueCollection("ISubMatches", subs_));
             if (argc == 0) return sm;
             return sm.obj()->invoke(in, 0, Invoke::Get, args, argc, nullptr);  // m.SubMatches(0)
         }
@@ -87,28 +90,6 @@ private:
     std::string value_;
     int32_t first_, length_;
     std::vector<Value> subs_;
-};
-
-class MatchesObject : public Object {
-public:
-    explicit MatchesObject(std::vector<Value> v) : items_(std::move(v)) {}
-    std::string_view className() const override { return "IMatchCollection2"; }
-    int memberId(std::string_view n) const override {
-        if (n.empty() || n == "item") return 0;
-        return n == "count" ? 1 : -1;
-    }
-    Value invoke(Interp& in, int id, Invoke kind, Value* args, int argc, const Value*) override {
-        if (kind == Invoke::Let || kind == Invoke::Set) raise(450);
-        if (id == 1) { needArgs(argc, 0, 0); return Value::lng(static_cast<int32_t>(items_.size())); }
-        needArgs(argc, 1, 1);
-        int32_t i = conv::toLong(in.deref(args[0]));
-        if (i < 0 || static_cast<size_t>(i) >= items_.size()) raise(5);
-        return items_[i];
-    }
-    std::vector<Value> items() override { return items_; }
-
-private:
-    std::vector<Value> items_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -186,7 +167,7 @@ public:
                 pos = nextStart(s, f);
                 if (pos > s.size()) break;
             }
-            return Value::object(new MatchesObject(std::move(matches)));
+            return Value::object(new ValueCollection("IMatchCollection2", std::move(matches)));
         }
         case 6: {
             needArgs(argc, 2, 2);

@@ -478,13 +478,10 @@ int runReport(Args a) {
     if (!ok) return kFailed;
 
     const QString file = name + QStringLiteral(".fr3");
-    QString err;
-    if (!EnsureDefaultTemplate(ses.s.runFolder, file, &err)) return fail(err);
+    QString err, path;
     report::Report rep;
-    sets.bindTo(rep);
-    const QVariantMap vars = commands.variables();
-    for (auto it = vars.begin(); it != vars.end(); ++it) rep.setVariable(it.key(), it.value());
-    if (!rep.load(QDir(ses.s.runFolder).filePath(file)) || !rep.prepare()) return fail(rep.error().message());
+    if (!SetUpReport(ses.s.runFolder, file, sets, commands.variables(), &rep, &path, &err)) return fail(err);
+    if (!rep.load(path) || !rep.prepare()) return fail(rep.error().message());
     if (!mayWrite(outFile)) return kFailed;
     if (!report::exportReport(rep.prepared(), format, outFile, &err)) return fail(err);
     std::printf("Wrote %s\n", outFile.toLocal8Bit().constData());

@@ -15,6 +15,23 @@
 
 namespace qv {
 
+namespace {
+
+// Writes the template into the run folder when it is missing there, binds the data sets and
+// the title variables, and shows the preview (or why it cannot).
+bool showTemplate(const QString& file, ReportDataSets& sets, ReportCommands& commands, const AppState& state,
+                  QWidget* parent) {
+    report::Report report;
+    QString path, error;
+    if (!SetUpReport(state.runFolder, file, sets, commands.variables(), &report, &path, &error)) {
+        prompts().message(error);
+        return false;
+    }
+    return report::ReportPreview::showReport(report, path, state.runFolder, parent);
+}
+
+}  // namespace
+
 bool RunReportCommand(ReportCommand c, Trunbase& rb, CalcSnapshot& snapshot, const AppState& state,
                       QWidget* parent) {
     ReportDataSets sets(rb.qvrcon());
@@ -27,40 +44,8 @@ bool RunReportCommand(ReportCommand c, Trunbase& rb, CalcSnapshot& snapshot, con
     }
     for (const QString& m : messages) prompts().message(m);
     if (!ok) return false;
-    const QString file = ReportTemplateFile(c);
-    QString error;
-    if (!EnsureDefaultTemplate(state.runFolder, file, &error)) {
-        prompts().message(error);
-        return false;
-    }
-    report::Report report;
-    sets.bindTo(report);
-    const QVariantMap vars = commands.variables();
-    for (auto it = vars.begin(); it != vars.end(); ++it) report.setVariable(it.key(), it.value());
-    return report::ReportPreview::showReport(report, QDir(state.runFolder).filePath(file), state.runFolder, parent);
+    return showTemplate(ReportTemplateFile(c), sets, commands, state, parent);
 }
-
-}  // namespace qv
-
-namespace qv {
-
-namespace {
-
-bool showTemplate(const QString& file, ReportDataSets& sets, ReportCommands& commands, const AppState& state,
-                  QWidget* parent) {
-    QString error;
-    if (!EnsureDefaultTemplate(state.runFolder, file, &error)) {
-        prompts().message(error);
-        return false;
-    }
-    report::Report report;
-    sets.bindTo(report);
-    const QVariantMap vars = commands.variables();
-    for (auto it = vars.begin(); it != vars.end(); ++it) report.setVariable(it.key(), it.value());
-    return report::ReportPreview::showReport(report, QDir(state.runFolder).filePath(file), state.runFolder, parent);
-}
-
-}  // namespace
 
 bool RunPeriodEmissions(Trunbase& rb, CalcSnapshot& snapshot, const AppState& state, QWidget* parent) {
     QStringList messages;

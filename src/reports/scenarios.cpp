@@ -126,7 +126,7 @@ CalcOutcome SaveScenarioDefinition(sql::Connection& db, int n, const QList<QStri
             qint32 value = s.scenarios;
             if (IsScenarioMember(value, n)) {
                 if (value >= bit) value -= bit;
-                else continue;  // the Part's arithmetic: nothing to take away
+                else continue;  // a member whose bits are below its own bit: nothing to take away
             } else {
                 value = qint32(qint64(value) + bit);
             }

@@ -6,7 +6,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   libsqlite3-dev sqlite3 libsimpleini-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev gfortran
   clang libclang-rt-14-dev
   xvfb xauth imagemagick fonts-dejavu-core
   locales libxlsxwriter-dev libpcre2-dev zlib1g-dev

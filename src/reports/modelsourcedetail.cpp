@@ -8,6 +8,7 @@
 #include "platform/sql/connection.h"
 #include "reports/aggregation.h"
 #include "reports/calcsnapshot.h"
+#include "reports/modellink.h"
 
 namespace qv {
 
@@ -23,9 +24,6 @@ QString ModelSourceDetailQuery() {
         "fraction,species_id,cas,emission,percent from modsrcdet where species_id not like 'Volatile Organic%' "
         "order by srctp,srcid");
 }
-
-QString ModelSourceDetail::ModelAlias() { return QStringLiteral("qv_modelrun"); }
-QString ModelSourceDetail::PlantAlias() { return QStringLiteral("qv_modelplant"); }
 
 ModelSourceDetail::ModelSourceDetail(Trunbase& rb, CalcSnapshot& snapshot, const AppState& state)
     : rb_(rb), snapshot_(snapshot), s_(state) {}
@@ -47,41 +45,21 @@ bool ModelSourceDetail::aggregate(QStringList* messages) {
 }
 
 bool ModelSourceDetail::build(const ModelLinkInput& in, QStringList* messages) {
-    auto& db = rb_.qvrcon();
-    const QString model = ModelAlias(), plant = PlantAlias();
-    // Whatever an interrupted run may have left under the program's names goes first.
-    for (const QString& alias : {plant, model}) {
-        if (db.scalar(QStringLiteral("select count(*) from pragma_database_list where name = ?"), {alias}).toInt() > 0)
-            db.exec(QStringLiteral("detach database ") + alias);
+    // The files are read on connections of their own: nothing is attached to the runbase.
+    ModelLink link;
+    QStringList problems;
+    PointEmissions points;
+    QString error;
+    if (!link.read(in, &problems)) {
+        messages->append(QStringLiteral("Error accessing report: ") + problems.join(u' '));
+        return false;
     }
-    // The paths are values, so any file name works and none can change the statement.
-    bool ok = db.exec(QStringLiteral("attach database ? as ") + plant, {in.plantDb.trimmed()});
-    const bool plantAttached = ok;
-    ok = ok && db.exec(QStringLiteral("attach database ? as ") + model, {in.modelDb.trimmed()});
-    const bool modelAttached = ok;
-    if (!ok) {
-        messages->append(db.lastError());
-    } else {
-        ok = db.exec(QStringLiteral("drop table if exists modsrcdet")) &&
-             db.exec(QStringLiteral(
-                         "create table if not exists modsrcdet as select source.srcid,source.srctp,srcdet.recmedid,"
-                         "srcdet.recmedtp,fraction,xs,ys,zs,ht,stdia, sttemp,stvel,syinit,szinit,xlen,ylen,rotation,"
-                         "pitvol,radius,nverts,srcdet.species_id, srcdet.cas,cast(emission*fraction as REAL) as emission,"
-                         "cast(emission*fraction/chemtot*100 as REAL) as percent from %1.source as source "
-                         "join %2.inv_map as inv_map on source.srcid = inv_map.srcid "
-                         "join srcdet on inv_map.recmedid = srcdet.recmedid "
-                         "join chemtot on srcdet.species_id = chemtot.species_id "
-                         "where source.runid = ? and inv_map.plant_id = ?")
-                         .arg(model, plant),
-                     {PadRunId(in.runId), in.plantName.trimmed()});
-        if (!ok) messages->append(QStringLiteral("Error accessing report: ") + db.lastError());
+    if (!ReadPointEmissions(rb_.qvrcon(), &points, &error) ||
+        !WriteModelSourceDetailTable(rb_.qvrcon(), link, points, &error)) {
+        messages->append(QStringLiteral("Error accessing report: ") + error);
+        return false;
     }
-    // Never left attached: a later run would be refused or read a stale file.
-    const QString error = db.lastError();
-    if (plantAttached) db.exec(QStringLiteral("detach database ") + plant);
-    if (modelAttached) db.exec(QStringLiteral("detach database ") + model);
-    db.setLastError(error);
-    return ok;
+    return true;
 }
 
 bool WriteSampleModelDatabases(const QString& modelPath, const QString& plantPath, QString* error) {

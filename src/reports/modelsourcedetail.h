@@ -1,9 +1,7 @@
 #pragma once
-// Links the inventory's emissions to the sources of a dispersion-model run: the model
-// database (its runs' sources) and the plant database (inv_map: which emission point
-// feeds which model source, with what share) are attached for one statement that builds
-// the work table modsrcdet, and detached again whatever happens. Plain rules: messages
-// are returned.
+// Links the inventory's emissions to the sources of a dispersion-model run (see
+// modellink.h) in the work table modsrcdet that the model source detail report shows.
+// Plain rules: messages are returned.
 
 #include <QString>
 #include <QStringList>
@@ -34,12 +32,10 @@ public:
 
     // The permitted-level aggregation the table is built from. False with the messages.
     bool aggregate(QStringList* messages);
-    // Attaches both files, re-makes modsrcdet, detaches them. False with the messages.
+    // Re-makes modsrcdet from the last aggregation: per model source of the run, every
+    // mapped emission point's own emission of each species times the mapping's fraction.
+    // False with the messages.
     bool build(const ModelLinkInput& in, QStringList* messages);
-
-    // The fixed names the two files are attached under while the table is built.
-    static QString ModelAlias();
-    static QString PlantAlias();
 
 private:
     Trunbase& rb_;

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -81,21 +82,22 @@ PeriodEmissions::PeriodEmissions(Trunbase& rb, CalcSnapshot& snapshot, const App
     : rb_(rb), snapshot_(snapshot), s_(state) {}
 
 // The month's g/s of a source, point and species is the greatest over its streams of
-// "extreme x peak-to-mean x mass fraction / hours / 3.6"; a process's figure is the sum over
-// its sources and points. Rows exist for every process and species emitting in any month.
-// The arithmetic runs here, per process over dense slots: grouping the millions of
-// stream x species x month rows in SQL costs seconds.
-bool PeriodEmissions::buildFor(int year, int scenario, int interval, QString* error) {
-    auto& db = rb_.qvrcon();
+// "extreme x peak-to-mean x mass fraction / hours / 3.6". The arithmetic runs here, per
+// process over dense slots: grouping the millions of stream x species x month rows in SQL
+// costs seconds.
+bool VisitMonthlyEmissions(sql::Connection& db, int year, int scenario, int interval, QStringList* speciesNames,
+                           QStringList* speciesCas, const std::function<void(const PointMonths&)>& visit,
+                           QString* error) {
     auto fail = [&](const QString& e) {
         if (error) *error = e;
         return false;
     };
     const QVariant bit = StackEmissions::ScenarioBit(scenario);
+    speciesNames->clear();
+    speciesCas->clear();
 
     // The species and the profiles' mass fractions; the CAS of a species is that of its
     // first profile row.
-    QStringList speciesNames, speciesCas;
     QHash<QString, QVector<Species>> profiles;
     {
         QHash<QString, int> ids;
@@ -104,9 +106,9 @@ bool PeriodEmissions::buildFor(int year, int scenario, int interval, QString* er
             const QString name = q.value(1).toString();
             auto it = ids.find(name);
             if (it == ids.end()) {
-                it = ids.insert(name, int(speciesNames.size()));
-                speciesNames << name;
-                speciesCas << q.value(2).toString();
+                it = ids.insert(name, int(speciesNames->size()));
+                *speciesNames << name;
+                *speciesCas << q.value(2).toString();
             }
             profiles[q.value(0).toString()].append({it.value(), q.value(3).toDouble()});
         }
@@ -117,6 +119,7 @@ bool PeriodEmissions::buildFor(int year, int scenario, int interval, QString* er
     std::map<qint64, std::vector<int>> byRecord;  // record -> stream indexes
     QHash<qint64, int> streamOf;                  // detrecord -> index
     QHash<QString, int> sources;                  // srecord -> index
+    QList<QPair<QString, QString>> pointKeys;     // point -> (srecord, recmedid)
     {
         QHash<QPair<QString, QString>, int> points;
         sql::Statement q(db, streamsSql());
@@ -126,7 +129,10 @@ bool PeriodEmissions::buildFor(int year, int scenario, int interval, QString* er
             st.detrecord = q.value(0).toLongLong();
             const QPair<QString, QString> key(q.value(1).toString(), q.value(2).toString());
             auto it = points.find(key);
-            if (it == points.end()) it = points.insert(key, int(points.size()));
+            if (it == points.end()) {
+                it = points.insert(key, int(points.size()));
+                pointKeys << key;
+            }
             st.point = it.value();
             auto src = sources.find(key.first);
             if (src == sources.end()) src = sources.insert(key.first, int(sources.size()));
@@ -189,38 +195,17 @@ bool PeriodEmissions::buildFor(int year, int scenario, int interval, QString* er
         }
         if (!q.ok()) return fail(q.error());
     }
-    // Process names for the order of the rows.
-    QHash<qint64, QStringList> names;
-    {
-        sql::Statement q(db, QStringLiteral("select record, department, operation, process from process"));
-        while (q.next())
-            names.insert(q.value(0).toLongLong(),
-                         {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
-        if (!q.ok()) return fail(q.error());
-    }
 
-    struct Out {
-        QStringList key;  // department, operation, process, species
-        QString cas;
-        std::optional<double> month[12];
-    };
-    std::vector<Out> out;
-    const size_t nSpecies = size_t(speciesNames.size());
-    // Per point and species: the greatest value of each month (NaN: rows without value).
-    struct Cell {
-        bool row = false;
-        bool has = false;
-        double value = 0;
-    };
-    std::vector<Cell> pointCells(nSpecies * 12), sums(nSpecies * 12);
-    std::vector<char> pointUsed(nSpecies), recordUsed(nSpecies);
-    std::vector<int> touched, recordTouched;
+    // Per point and species: the greatest value of each month.
+    const size_t nSpecies = size_t(speciesNames->size());
+    std::vector<PointMonths> cells(nSpecies);
+    std::vector<char> pointUsed(nSpecies);
+    std::vector<int> touched;
     for (const auto& [record, indexes] : byRecord) {
         // Streams of one point follow each other once sorted by point.
         std::vector<int> order = indexes;
         std::stable_sort(order.begin(), order.end(),
                          [&](int a, int b) { return streams[size_t(a)].point < streams[size_t(b)].point; });
-        recordTouched.clear();
         size_t i = 0;
         while (i < order.size()) {
             const int point = streams[size_t(order[i])].point;
@@ -231,53 +216,106 @@ bool PeriodEmissions::buildFor(int year, int scenario, int interval, QString* er
                 for (int m = 0; m < 12; ++m) {
                     if (!st.has[m]) continue;
                     for (const Species& sp : *st.profile) {
+                        PointMonths& c = cells[size_t(sp.id)];
                         if (!pointUsed[size_t(sp.id)]) {
                             pointUsed[size_t(sp.id)] = 1;
                             touched.push_back(sp.id);
+                            c = PointMonths();
                         }
-                        Cell& c = pointCells[size_t(sp.id) * 12 + size_t(m)];
-                        c.row = true;
                         if (!st.hoursKnown) continue;
                         const double e = std::max((st.hi[m] * st.pktomean * sp.massFract) / st.hours / 3.6,
                                                   (st.lo[m] * st.pktomean * sp.massFract) / st.hours / 3.6);
-                        if (!c.has || e > c.value) {
-                            c.has = true;
-                            c.value = e;
+                        if (!c.has[m] || e > c.value[m]) {
+                            c.has[m] = true;
+                            c.value[m] = e;
                         }
                     }
                 }
             }
             for (int sid : touched) {
                 pointUsed[size_t(sid)] = 0;
-                if (!recordUsed[size_t(sid)]) {
-                    recordUsed[size_t(sid)] = 1;
-                    recordTouched.push_back(sid);
-                }
-                for (int m = 0; m < 12; ++m) {
-                    Cell& c = pointCells[size_t(sid) * 12 + size_t(m)];
-                    Cell& s = sums[size_t(sid) * 12 + size_t(m)];
-                    if (c.row) s.row = true;
-                    if (c.has) {
-                        s.value = s.has ? s.value + c.value : c.value;
-                        s.has = true;
-                    }
-                    c = Cell();
-                }
+                PointMonths& c = cells[size_t(sid)];
+                c.record = record;
+                c.srecord = pointKeys[point].first;
+                c.recmedid = pointKeys[point].second;
+                c.species = sid;
+                visit(c);
             }
         }
+    }
+    return true;
+}
+
+// A process's figure is the sum over its sources and points. Rows exist for every process
+// and species emitting in any month.
+bool PeriodEmissions::buildFor(int year, int scenario, int interval, QString* error) {
+    auto& db = rb_.qvrcon();
+    auto fail = [&](const QString& e) {
+        if (error) *error = e;
+        return false;
+    };
+    struct Out {
+        QStringList key;  // department, operation, process, species
+        QString cas;
+        std::optional<double> month[12];
+    };
+    struct Sum {
+        bool has[12] = {};
+        double value[12] = {};
+    };
+    // Visits come process record by process record: the sums of one record are complete
+    // when the next begins.
+    qint64 current = -1;
+    std::vector<int> order;  // species of the record, in the order first met
+    QHash<int, Sum> sums;
+    std::vector<std::pair<qint64, std::pair<int, Sum>>> rows;
+    auto flush = [&] {
+        for (int sid : order) rows.push_back({current, {sid, sums.value(sid)}});
+        order.clear();
+        sums.clear();
+    };
+    QStringList speciesNames, speciesCas;
+    const bool ok = VisitMonthlyEmissions(
+        db, year, scenario, interval, &speciesNames, &speciesCas,
+        [&](const PointMonths& c) {
+            if (c.record != current) {
+                flush();
+                current = c.record;
+            }
+            auto it = sums.find(c.species);
+            if (it == sums.end()) {
+                it = sums.insert(c.species, Sum());
+                order.push_back(c.species);
+            }
+            for (int m = 0; m < 12; ++m)
+                if (c.has[m]) {
+                    it->value[m] = it->has[m] ? it->value[m] + c.value[m] : c.value[m];
+                    it->has[m] = true;
+                }
+        },
+        error);
+    if (!ok) return false;
+    flush();
+
+    // Process names for the order of the rows.
+    QHash<qint64, QStringList> names;
+    {
+        sql::Statement q(db, QStringLiteral("select record, department, operation, process from process"));
+        while (q.next())
+            names.insert(q.value(0).toLongLong(),
+                         {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+        if (!q.ok()) return fail(q.error());
+    }
+    std::vector<Out> out;
+    out.reserve(rows.size());
+    for (const auto& [record, cell] : rows) {
         const QStringList n = names.value(record);
-        for (int sid : recordTouched) {
-            recordUsed[size_t(sid)] = 0;
-            Out o;
-            o.key = QStringList{n.value(0), n.value(1), n.value(2), speciesNames[sid]};
-            o.cas = speciesCas[sid];
-            for (int m = 0; m < 12; ++m) {
-                Cell& s = sums[size_t(sid) * 12 + size_t(m)];
-                if (s.has) o.month[m] = s.value;
-                s = Cell();
-            }
-            out.push_back(std::move(o));
-        }
+        Out o;
+        o.key = QStringList{n.value(0), n.value(1), n.value(2), speciesNames[cell.first]};
+        o.cas = speciesCas[cell.first];
+        for (int m = 0; m < 12; ++m)
+            if (cell.second.has[m]) o.month[m] = cell.second.value[m];
+        out.push_back(std::move(o));
     }
     // Department, operation, process, species: SQLite's binary order of the UTF-8 texts.
     auto utf8 = [](const QStringList& k) {

@@ -7,7 +7,32 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace qv {
+
+namespace sql {
+class Connection;
+}
+
+// One process record's emission through one source and emission point, per month of a
+// year, for one species: the greatest over the point's streams of the month. What the
+// period table and the dispersion model's monthly factors are made from.
+struct PointMonths {
+    qint64 record = 0;
+    QString srecord, recmedid;
+    int species = 0;  // index into the species names
+    bool has[12] = {};
+    double value[12] = {};
+};
+
+// Computes a year's month figures of a scenario in one pass over its rates and production
+// and calls visit for each record, source and point, and species that emits in any month,
+// process record by process record in ascending order. A month that ends no period of the
+// interval (1, 3 or 12 months) has no figure. False with the database's text.
+bool VisitMonthlyEmissions(sql::Connection& db, int year, int scenario, int interval, QStringList* speciesNames,
+                           QStringList* speciesCas, const std::function<void(const PointMonths&)>& visit,
+                           QString* error);
 
 class Trunbase;
 class CalcSnapshot;

@@ -5,70 +5,16 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
+#include <QFileInfo>
 
-#include <memory>
-
-#include "db/demo.h"
+#include "cli_fixture.h"
 #include "platform/sql/connection.h"
 #include "reports/modelsourcedetail.h"
 
 namespace {
 
-struct Result {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-class CliTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(tmp.isValid());
-        dbDir = tmp.filePath("db");
-        ASSERT_TRUE(QDir().mkpath(dbDir));
-        QString err;
-        ASSERT_TRUE(qv::CreateDemoRunbase(dbDir + "/demo.s3db", &err)) << err.toStdString();
-    }
-
-    // Runs the command line with HOME in the temporary folder, so no preferences of the
-    // user are read and the run folders land there.
-    Result run(QStringList args, bool withDatabaseDir = true) {
-        if (withDatabaseDir) args << "--database-dir" << dbDir;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", tmp.path());
-        env.insert("XDG_CONFIG_HOME", tmp.filePath(".config"));
-        env.remove("QT_QPA_PLATFORM");
-        env.remove("DISPLAY");
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(tmp.path());
-        p.start(QStringLiteral(QV_CLI_EXE), args);
-        EXPECT_TRUE(p.waitForFinished(120000));
-        Result r;
-        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        r.err = QString::fromLocal8Bit(p.readAllStandardError());
-        return r;
-    }
-
-    QString readFile(const QString& path) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        return QString::fromUtf8(f.readAll());
-    }
-
-    std::unique_ptr<qv::sql::Connection> open() {
-        auto c = std::make_unique<qv::sql::Connection>();
-        EXPECT_TRUE(c->open(dbDir + "/demo.s3db", false));
-        return c;
-    }
-
-    QTemporaryDir tmp;
-    QString dbDir;
-};
+using qvtest::CliTest;
+using qvtest::Result;
 
 TEST_F(CliTest, BadArgumentsExitTwoWithTheUsage) {
     const QStringList common = {"--runbase", "demo", "--period", "2023-06"};
@@ -224,100 +170,6 @@ TEST_F(CliTest, ReportsExportThroughTheTemplates) {
                           "TALLGRASS", "--txt", "m.txt"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(readFile(tmp.filePath("m.txt")).contains("Modeling Source Summary"));
-}
-
-// A small model run by hand: a point fed by half the boiler stack and all of the dryer
-// vent, a volume fed by nothing, an area fed by the thermal oxidiser stack. Carbon
-// monoxide at the permitted level in June 2023: boiler stack 0.108751378 + 0.052906076,
-// dryer vent 0.052919110, oxidiser stack 0.018387121 g/s, so the point emits
-// 0.5 * 0.161657454 + 0.052919110 = 0.133747837 g/s and the 20 m x 10 m area
-// 0.018387121 / 200 = 9.19356E-05 g/s/m2.
-class AermodTest : public CliTest {
-protected:
-    void SetUp() override {
-        CliTest::SetUp();
-        makeModel();
-    }
-    void makeModel() {
-        model = tmp.filePath("model.s3db");
-        plant = tmp.filePath("plant.s3db");
-        QFile::remove(model);
-        QFile::remove(plant);
-        qv::sql::Connection m;
-        ASSERT_TRUE(m.open(model));
-        ASSERT_TRUE(m.exec("create table source (srcid varchar(12), srctp varchar(8), runid char(5), xs, ys, zs, ht, "
-                           "stdia, sttemp, stvel, syinit, szinit, xlen, ylen, rotation, pitvol, radius, nverts)"));
-        ASSERT_TRUE(m.exec("insert into source values "
-                           "('STK','POINT','    7',10,20,1,30,1.5,100,10,0,0,0,0,0,0,0,0),"
-                           "('VOL','VOLUME','    7',0,0,0,4,0,0,0,2.5,1.2,0,0,0,0,0,0),"
-                           "('AR','AREA','    7',-5.5,7.25,2,5,0,0,0,0,0,20,10,15,0,0,0),"
-                           "('OTHER','POINT','    8',0,0,0,1,1,1,1,0,0,0,0,0,0,0,0)"));
-        qv::sql::Connection p;
-        ASSERT_TRUE(p.open(plant));
-        ASSERT_TRUE(p.exec("create table inv_map (plant_id, srcid, recmedid, fraction)"));
-        ASSERT_TRUE(p.exec("insert into inv_map values ('SMALL','STK','STBLR',0.5),('SMALL','STK','DRYVNT',1),"
-                           "('SMALL','AR','STTO',1),('OTHERPLANT','VOL','STBLR',1)"));
-    }
-    QStringList args(const QString& out) {
-        return {"aermod", "--runbase", "demo", "--period", "2023-06", "--model-db", model, "--run", "7",
-                "--plant-db", plant, "--plant", "SMALL", "--species", "Carbon monoxide", "--out", out};
-    }
-    QString model, plant;
-};
-
-TEST_F(AermodTest, SourceRecordsMatchTheHandMadeFile) {
-    const Result r = run(args("so.inp"));
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    const QString text = readFile(tmp.filePath("so.inp"));
-    const qsizetype start = text.indexOf("SO STARTING");
-    ASSERT_GE(start, 0) << text.toStdString();
-    EXPECT_EQ(text.mid(start), readFile(QStringLiteral(QV_SOURCE_DIR "/tests/cli/data/aermod_small.inp")));
-    const QString header = text.left(start);
-    for (const QString& line : header.split('\n', Qt::SkipEmptyParts)) EXPECT_TRUE(line.startsWith("**")) << line.toStdString();
-    EXPECT_TRUE(header.contains("Mode: permit, scenario: 0, period ending 2023-06-30"));
-    EXPECT_TRUE(header.contains("Species: Carbon monoxide (CAS 630-08-0)"));
-    EXPECT_TRUE(header.contains("without emissions of the species (rate 0): VOL\n"));
-
-    // By CAS number and in another mode: the same sources, other rates.
-    QStringList byCas = args("so2.inp");
-    byCas.replace(byCas.indexOf("--species"), "--cas");
-    byCas.replace(byCas.indexOf("Carbon monoxide"), "630-08-0");
-    byCas << "--mode" << "period";
-    EXPECT_EQ(run(byCas).code, 0);
-    const QString period = readFile(tmp.filePath("so2.inp"));
-    EXPECT_TRUE(period.contains("Mode: period"));
-    EXPECT_NE(period.mid(period.indexOf("SO STARTING")), text.mid(start));
-}
-
-TEST_F(AermodTest, SourcesTheModelCannotReadAreRefused) {
-    struct Case {
-        const char* sql;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"update source set srcid = 'ABCDEFGHIJKLM' where srcid = 'VOL'", "ABCDEFGHIJKLM is longer than the 12"},
-        {"update source set srctp = 'OPENPIT' where srcid = 'VOL'", "VOL is of type OPENPIT"},
-        {"update source set xlen = 0 where srcid = 'AR'", "area source AR has no side length"},
-    };
-    for (const Case& c : cases) {
-        makeModel();
-        {
-            qv::sql::Connection m;
-            ASSERT_TRUE(m.open(model, false));
-            ASSERT_TRUE(m.exec(c.sql));
-        }
-        const Result r = run(args("refused.inp"));
-        EXPECT_EQ(r.code, 1) << c.sql;
-        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
-        EXPECT_FALSE(QFile::exists(tmp.filePath("refused.inp")));
-    }
-    Result r = run({"aermod", "--runbase", "demo", "--period", "2023-06", "--model-db", model, "--run", "7",
-                    "--plant-db", plant, "--plant", "SMALL", "--out", "x.inp"});
-    EXPECT_EQ(r.code, 2);
-    r = run({"aermod", "--runbase", "demo", "--period", "2023-06", "--model-db", model, "--run", "99", "--plant-db",
-             plant, "--plant", "SMALL", "--cas", "630-08-0", "--out", "x.inp"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains("has no sources")) << r.err.toStdString();
 }
 
 }  // namespace

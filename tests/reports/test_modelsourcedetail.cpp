@@ -43,19 +43,28 @@ struct ModelSourceDetail : AggregationFixture {
     int attached() { return scalar("select count(*) from pragma_database_list where name not in ('main','temp')").toInt(); }
 };
 
-// Run 1: every mapped point's species, split by fraction (the receiving baghouse feeds two
-// model sources); the volatile organics total stays in the table but not in the report.
+// Run 1: every mapped point's own species, split by fraction (the receiving baghouse feeds
+// two model sources; the receiving pit's fugitive point feeds the shed, its stack the
+// baghouse sources); the volatile organics total stays in the table but not in the report.
 TEST_F(ModelSourceDetail, BuildsPerModelSourceAndDetaches) {
     ASSERT_TRUE(build("1")) << messages.join("; ").toStdString();
     EXPECT_EQ(attached(), 0);
     EXPECT_GT(scalar("select count(*) from modsrcdet").toInt(), 0);
-    const int bhrcv = scalar("select count(*) from srcdet where recmedid = 'BHRCV'").toInt();
-    if (bhrcv > 0) {
-        EXPECT_EQ(rows("select srcid, fraction from modsrcdet where recmedid = 'BHRCV' group by srcid order by srcid"),
-                  QStringList({"RCVBH_N/QString|0.6/double", "RCVBH_S/QString|0.4/double"}));
-        EXPECT_NEAR(scalar("select sum(emission) from modsrcdet where recmedid = 'BHRCV'").toDouble(),
-                    scalar("select sum(emission) from srcdet where recmedid = 'BHRCV'").toDouble(), 1e-12);
-    }
+    EXPECT_EQ(rows("select srcid, fraction from modsrcdet where recmedid = 'BHRCV' group by srcid order by srcid"),
+              QStringList({"RCVBH_N/QString|0.6/double", "RCVBH_S/QString|0.4/double"}));
+    // Every row is its point's own aggregate times the fraction, and every mapped point
+    // with emissions has its rows: one per species it emits.
+    const char* perPoint = "(select recmedid, species_id, sum(emission) as e from stkemiss "
+                           "where recmedtp in ('AS','AF') group by recmedid, species_id)";
+    EXPECT_NEAR(scalar(QString("select max(abs(m.emission - p.e * m.fraction)) from modsrcdet m join %1 p "
+                               "using (recmedid, species_id)").arg(perPoint)).toDouble(), 0, 1e-12);
+    EXPECT_EQ(scalar("select count(*) from modsrcdet").toInt(),
+              scalar(QString("select count(*) from %1 where recmedid in ('STBLR','STTO','DRYVNT','BHHEAD','VTK1',"
+                             "'VTK2','FUGRCV','FUGPNT')").arg(perPoint)).toInt() +
+                  2 * scalar(QString("select count(*) from %1 where recmedid = 'BHRCV'").arg(perPoint)).toInt());
+    for (const char* fugitive : {"FUGRCV", "FUGPNT"})
+        EXPECT_GT(scalar(QString("select count(*) from modsrcdet where recmedid = '%1' and emission > 0").arg(fugitive))
+                      .toInt(), 0) << fugitive;
     EXPECT_NEAR(scalar("select max(abs(percent - emission / chemtot * 100)) from modsrcdet "
                        "join chemtot using (species_id)").toDouble(), 0, 1e-9);
     const int voc = scalar("select count(*) from modsrcdet where species_id like 'Volatile Organic%'").toInt();

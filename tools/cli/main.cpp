@@ -65,10 +65,14 @@ const char* const kUsageText =
     "            process_emissions, modsrcdet (modsrcdet also needs --model-db FILE\n"
     "            --run ID --plant-db FILE --plant NAME)\n"
     "  aermod    --period YYYY-MM --model-db FILE --run ID --plant-db FILE --plant NAME\n"
-    "            (--species NAME | --cas CAS) [--scenario N] [--mode permit|period|annual]\n"
-    "            --out FILE [--replace]\n"
-    "            the SO pathway of the model run's sources with the species' rates\n"
-    "            (scenario 0 and mode permit unless given)\n"
+    "            (--species NAME | --cas CAS) --out FILE | --all-species --out-dir DIR\n"
+    "            [--scenario N] [--mode permit|period|annual | --monthly] [--include-form]\n"
+    "            [--groups department|process|none] [--replace]\n"
+    "            the SO pathway of the model run's sources with the species' rates, each\n"
+    "            source fed by its mapped emission points (scenario 0 and mode permit\n"
+    "            unless given); --monthly: the year's average rate and EMISFACT MONTH\n"
+    "            factors; --include-form: without SO STARTING/FINISHED, for SO INCLUDED;\n"
+    "            --all-species: so_<CAS>.inp per species and so_index.csv in DIR\n"
     "\n"
     "Options:\n"
     "  --runbase NAME       the runbase, as named in the logon\n"
@@ -96,8 +100,9 @@ struct Args {
 
 const QStringList kValueOptions = {"--runbase", "--database-dir", "--period", "--scenario", "--streams",
                                    "--mode", "--csv", "--pdf", "--xlsx", "--txt", "--model-db", "--run",
-                                   "--plant-db", "--plant", "--species", "--cas", "--out"};
-const QStringList kFlagOptions = {"--transfer", "--replace"};
+                                   "--plant-db", "--plant", "--species", "--cas", "--out",
+                                   "--out-dir", "--groups"};
+const QStringList kFlagOptions = {"--transfer", "--replace", "--all-species", "--monthly", "--include-form"};
 
 bool parseArgs(const QStringList& argv, Args* a, QString* problem) {
     if (argv.size() < 2) {
@@ -492,19 +497,27 @@ int runAermod(const Args& a) {
     QString problem;
     int scenario = 0;
     if (!checkOptions(a, {"--scenario", "--mode", "--model-db", "--run", "--plant-db", "--plant", "--species", "--cas",
-                          "--out", "--replace"},
+                          "--all-species", "--out", "--out-dir", "--monthly", "--include-form", "--groups", "--replace"},
                       &problem) ||
         !readScenario(a, false, &scenario, &problem))
         return usage(problem);
     if (!a.values.contains("--scenario")) scenario = 0;
+    AermodRequest req;
+    req.monthly = a.flags.contains("--monthly");
+    req.includeForm = a.flags.contains("--include-form");
+    req.allSpecies = a.flags.contains("--all-species");
     int mode = PermitMax;
     if (a.values.contains("--mode")) {
+        if (req.monthly)
+            return usage(QStringLiteral("--mode does not apply with --monthly: the monthly figures are each period's "
+                                        "emission at its production."));
         mode = 0;
         for (int m : {PermitMax, CurrentPeriodMax, CurrentYearMax})
             if (ModeText(m) == a.values.value("--mode")) mode = m;
         if (mode == 0) return usage(QStringLiteral("--mode must be permit, period or annual."));
     }
-    AermodRequest req;
+    if (a.values.contains("--groups") && !ParseSourceGroups(a.values.value("--groups"), &req.groups))
+        return usage(QStringLiteral("--groups must be department, process or none."));
     req.link = {a.values.value("--model-db").trimmed(), a.values.value("--run").trimmed(),
                 a.values.value("--plant-db").trimmed(), a.values.value("--plant").trimmed()};
     if (req.link.modelDb.isEmpty() || req.link.runId.isEmpty() || req.link.plantDb.isEmpty() ||
@@ -512,26 +525,52 @@ int runAermod(const Args& a) {
         return usage(QStringLiteral("aermod needs --model-db FILE --run ID --plant-db FILE --plant NAME."));
     req.species = a.values.value("--species").trimmed();
     req.cas = a.values.value("--cas").trimmed();
-    if (req.species.isEmpty() == req.cas.isEmpty())
-        return usage(QStringLiteral("aermod needs either --species NAME or --cas CAS."));
-    const QString outFile = a.values.value("--out");
-    if (outFile.isEmpty()) return usage(QStringLiteral("aermod needs --out FILE."));
+    const QString outFile = a.values.value("--out"), outDir = a.values.value("--out-dir");
+    if (req.allSpecies) {
+        if (!req.species.isEmpty() || !req.cas.isEmpty())
+            return usage(QStringLiteral("--all-species does not go with --species or --cas."));
+        if (outDir.isEmpty() || a.values.contains("--out"))
+            return usage(QStringLiteral("--all-species needs --out-dir DIR (and no --out)."));
+    } else {
+        if (req.species.isEmpty() == req.cas.isEmpty())
+            return usage(QStringLiteral("aermod needs either --species NAME, --cas CAS or --all-species."));
+        if (outFile.isEmpty() || a.values.contains("--out-dir"))
+            return usage(QStringLiteral("aermod needs --out FILE (--out-dir goes with --all-species)."));
+    }
     req.mode = mode;
     req.scenario = scenario;
 
     Session ses;
     if (int rc = ses.open(a, true)) return rc;
     ses.s.selectedScenario = QString::number(scenario);
-    QStringList lines, messages;
-    const bool ok = AermodSourceRecords(ses.rb, ses.snapshot, ses.s).build(req, &lines, &messages);
+    QList<AermodFile> files;
+    QStringList messages;
+    const bool ok = AermodSourceRecords(ses.rb, ses.snapshot, ses.s).build(req, &files, &messages);
     for (const QString& m : messages) std::fprintf(stderr, "%s\n", m.toLocal8Bit().constData());
     if (!ok) return kFailed;
-    if (!mayWrite(outFile)) return kFailed;
-    QFile f(outFile);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write((lines.join(u'\n') + u'\n').toUtf8()) < 0 ||
-        !f.flush())
-        return fail(QStringLiteral("Could not write %1: %2").arg(outFile, f.errorString()));
-    std::printf("Wrote %s\n", outFile.toLocal8Bit().constData());
+
+    QString err;
+    if (!req.allSpecies) {
+        if (!mayWrite(outFile)) return kFailed;
+        if (!WriteTextFile(outFile, files.first().lines, &err))
+            return fail(QStringLiteral("Could not write %1: %2").arg(outFile, err));
+        std::printf("Wrote %s\n", outFile.toLocal8Bit().constData());
+        return kOk;
+    }
+    if (int e = MakeFolder(outDir)) return fail(FolderError(e, outDir));
+    const QString index = QDir(outDir).filePath(QStringLiteral("so_index.csv"));
+    // Every question first: a No leaves all files as they were.
+    for (const AermodFile& f : files)
+        if (!mayWrite(QDir(outDir).filePath(f.fileName))) return kFailed;
+    if (!mayWrite(index)) return kFailed;
+    for (const AermodFile& f : files) {
+        const QString path = QDir(outDir).filePath(f.fileName);
+        if (!WriteTextFile(path, f.lines, &err)) return fail(QStringLiteral("Could not write %1: %2").arg(path, err));
+    }
+    if (!csv::writeFile(index, AermodIndexLines(files), &err))
+        return fail(QStringLiteral("Could not write %1: %2").arg(index, err));
+    std::printf("Wrote %lld species files and %s\n", static_cast<long long>(files.size()),
+                index.toLocal8Bit().constData());
     return kOk;
 }
 
@@ -559,7 +598,8 @@ int main(int argc, char** argv) {
     }
     if (!parseArgs(argList, &a, &problem)) return usage(problem);
     // The work runs in the runbase's run folder: the user's paths are taken from here.
-    for (const char* option : {"--database-dir", "--csv", "--pdf", "--xlsx", "--txt", "--model-db", "--plant-db", "--out"})
+    for (const char* option :
+         {"--database-dir", "--csv", "--pdf", "--xlsx", "--txt", "--model-db", "--plant-db", "--out", "--out-dir"})
         if (a.values.contains(option) && !a.values.value(option).isEmpty())
             a.values[option] = QFileInfo(a.values.value(option)).absoluteFilePath();
 

@@ -1,7 +1,9 @@
 #include "reports/windows/tfrmregmodel.h"
 
 #include <QFontDatabase>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QHeaderView>
 #include <QRegularExpression>
@@ -177,17 +179,28 @@ void Tfrmregmodel::btsavecsvClick() {
     ui->sgrid2->setRowCount(0);
 }
 
+AermodRequest Tfrmregmodel::aermodRequest() const {
+    AermodRequest request;
+    request.allSpecies = ui->challspecies->isChecked();
+    if (!request.allSpecies) {
+        request.species = ui->cbspecies->currentText();
+        request.cas = request.species.isEmpty() ? ui->cbcas->currentText() : QString();
+    }
+    request.mode = mode();
+    request.monthly = ui->chmonthly->isChecked();
+    request.includeForm = ui->chinclude->isChecked();
+    ParseSourceGroups(ui->cbgroups->currentText(), &request.groups);
+    return request;
+}
+
 void Tfrmregmodel::btaermodClick() {
     int n = 0;
     if (!scenario(&n)) return;
-    AermodRequest request;
-    request.species = ui->cbspecies->currentText();
-    request.cas = request.species.isEmpty() ? ui->cbcas->currentText() : QString();
-    if (request.species.isEmpty() && request.cas.isEmpty()) {
+    AermodRequest request = aermodRequest();
+    if (!request.allSpecies && request.species.isEmpty() && request.cas.isEmpty()) {
         prompts().message(QStringLiteral("Select a chemical first"));
         return;
     }
-    request.mode = mode();
     request.scenario = n;
     {
         Tmodlinkfrm dlg(this);
@@ -195,28 +208,62 @@ void Tfrmregmodel::btaermodClick() {
         request.link = {dlg.edrlink->text().trimmed(), dlg.edrid->text().trimmed(), dlg.edplink->text().trimmed(),
                         dlg.edpname->text().trimmed()};
     }
-    QString name = request.species.isEmpty() ? request.cas : request.species;
-    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]+")), QStringLiteral("_"));
-    const QString file = QFileDialog::getSaveFileName(
-        this, QStringLiteral("AERMOD source records"),
-        s_.runFolder + QStringLiteral("/aermod_%1_%2.inp").arg(ModeText(mode()), name),
-        QStringLiteral("AERMOD input (*.inp);;All files (*)"));
-    if (file.isEmpty()) return;
-    QStringList lines, messages;
+    QString target;
+    if (request.allSpecies) {
+        target = QFileDialog::getExistingDirectory(this, QStringLiteral("Folder for the AERMOD source records"),
+                                                   s_.runFolder);
+    } else {
+        const QString name = SafeFileName(request.species.isEmpty() ? request.cas : request.species);
+        target = QFileDialog::getSaveFileName(
+            this, QStringLiteral("AERMOD source records"),
+            s_.runFolder + QStringLiteral("/aermod_%1_%2.inp")
+                               .arg(request.monthly ? QStringLiteral("monthly") : ModeText(request.mode), name),
+            QStringLiteral("AERMOD input (*.inp);;All files (*)"));
+    }
+    if (target.isEmpty()) return;
+    QList<AermodFile> files;
+    QStringList messages;
     bool ok;
     {
         BusyCursor busy;
-        ok = AermodSourceRecords(rb_, snapshot_, s_).build(request, &lines, &messages);
+        ok = AermodSourceRecords(rb_, snapshot_, s_).build(request, &files, &messages);
     }
     for (const QString& m : messages) prompts().message(m);
     if (!ok) return;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) < 0 ||
-        !out.commit()) {
-        prompts().message(QStringLiteral("Could not write ") + file + QStringLiteral(": ") + out.errorString());
+    QString error;
+    if (!request.allSpecies) {
+        // The file dialog has asked before replacing a file.
+        if (WriteTextFile(target, files.first().lines, &error))
+            prompts().message(QStringLiteral("Wrote the AERMOD source records to ") + target);
+        else
+            prompts().message(QStringLiteral("Could not write ") + target + QStringLiteral(": ") + error);
         return;
     }
-    prompts().message(QStringLiteral("Wrote the AERMOD source records to ") + file);
+    const QDir dir(target);
+    const QString index = dir.filePath(QStringLiteral("so_index.csv"));
+    QStringList existing;
+    for (const AermodFile& f : files)
+        if (QFileInfo::exists(dir.filePath(f.fileName))) existing << f.fileName;
+    if (QFileInfo::exists(index)) existing << QStringLiteral("so_index.csv");
+    if (!existing.isEmpty() &&
+        prompts().confirm(QStringLiteral("%1 of the files already exist in %2 (%3). Do you want to replace them?")
+                              .arg(existing.size())
+                              .arg(target, existing.mid(0, 5).join(QStringLiteral(", ")) +
+                                               (existing.size() > 5 ? QStringLiteral(", ...") : QString())),
+                          YesNo) != Answer::Yes)
+        return;
+    for (const AermodFile& f : files)
+        if (!WriteTextFile(dir.filePath(f.fileName), f.lines, &error)) {
+            prompts().message(QStringLiteral("Could not write ") + dir.filePath(f.fileName) + QStringLiteral(": ") + error);
+            return;
+        }
+    if (!csv::writeFile(index, AermodIndexLines(files), &error)) {
+        prompts().message(QStringLiteral("Could not write ") + index + QStringLiteral(": ") + error);
+        return;
+    }
+    prompts().message(QStringLiteral("Wrote the AERMOD source records of %1 species and their index so_index.csv to %2")
+                          .arg(files.size())
+                          .arg(target));
 }
 
 }  // namespace qv

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QDialog>
 
+#include "reports/aermod.h"
+
 namespace Ui {
 class Tfrmregmodel;
 }
@@ -37,9 +39,13 @@ public slots:
     void RefreshModelGrid();
     void btupdateClick();
     void btsavecsvClick();
-    // The selected species' AERMOD source records for a model run (asked in the model link
-    // dialog), written to a file the user names.
+    // The AERMOD source records of the selected species (or of all species, into a folder)
+    // for a model run asked in the model link dialog, as the AERMOD Sources box sets them.
     void btaermodClick();
+
+public:
+    // The request the AERMOD Sources box and the mode buttons make (no link, no scenario).
+    AermodRequest aermodRequest() const;
 
 private:
     bool scenario(int* number);

@@ -1,5 +1,13 @@
+#include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
+
+#include "qt_helpers.h"
+#include "reports/modelsourcedetail.h"
 
 #include "aggregation_fixture.h"
 #include "reports/windows/tfrmregmodel.h"
@@ -128,4 +136,56 @@ TEST_F(Regmodel, EmptyAggregateKeepsTheListsAndWritesNothing) {
     ASSERT_EQ(ps.p.all.size(), 2);
     EXPECT_EQ(ps.p.all[0], "The selected scenario \"1; drop table scenemiss\" is not a whole number");
     EXPECT_EQ(scalar("select count(*) from scenemiss").toInt(), 4);
+}
+
+// AERMOD Sources in the window: every species of the demo, monthly, grouped by department,
+// into a folder chosen in the dialog; the same records as the command line's rule gives.
+TEST_F(Regmodel, AermodSourcesOfAllSpeciesIntoAFolder) {
+    open(true);
+    selectPeriod("2023", "6");
+    state.selectedFacility = "demo";
+    state.selectedScenario = "0";
+    state.updateInterval = 1;  // the demo's, as the logon reads it
+    state.runFolder = tmp.path();
+    const QString model = tmp.path() + "/runs.s3db", plant = tmp.path() + "/map.s3db";
+    QString err;
+    ASSERT_TRUE(qv::WriteSampleModelDatabases(model, plant, &err)) << err.toStdString();
+    w = std::make_unique<qv::Tfrmregmodel>(state, *rb, *snap);
+    ASSERT_TRUE(w->FormActivate());
+    w->ui->challspecies->setChecked(true);
+    w->ui->chmonthly->setChecked(true);
+    w->ui->cbgroups->setCurrentText("department");
+    const qv::AermodRequest request = w->aermodRequest();
+    EXPECT_TRUE(request.allSpecies && request.monthly && !request.includeForm);
+    EXPECT_EQ(request.groups, qv::SourceGroups::Department);
+
+    const QString out = tmp.path() + "/so";
+    ASSERT_TRUE(QDir().mkpath(out));
+    {
+        qvtest::ModalDriver driver;
+        driver.then([&](QWidget* d) {
+            d->findChild<QLineEdit*>("edrlink")->setText(model);
+            d->findChild<QLineEdit*>("edrid")->setText("1");
+            d->findChild<QLineEdit*>("edplink")->setText(plant);
+            d->findChild<QLineEdit*>("edpname")->setText("TALLGRASS");
+            d->findChild<QPushButton*>("btOK")->click();
+        });
+        driver.then([&](QWidget* d) {
+            auto* files = qobject_cast<QFileDialog*>(d);
+            ASSERT_NE(files, nullptr);
+            files->setDirectory(out);
+            files->selectFile(out);
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        w->btaermodClick();
+    }
+    ASSERT_EQ(ps.p.all.size(), 1) << ps.p.all.join(" | ").toStdString();
+    EXPECT_TRUE(ps.p.all[0].startsWith("Wrote the AERMOD source records of ")) << ps.p.all[0].toStdString();
+    const QString co = QDir(out).filePath("so_630-08-0.inp");
+    QFile f(co);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains("SO EMISFACT BLR1         MONTH"));
+    EXPECT_TRUE(text.contains("** Source group "));
+    EXPECT_TRUE(QFile::exists(QDir(out).filePath("so_index.csv")));
 }

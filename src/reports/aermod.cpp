@@ -302,25 +302,162 @@ QString SafeFileName(const QString& text) {
 AermodSourceRecords::AermodSourceRecords(Trunbase& rb, CalcSnapshot& snapshot, const AppState& state)
     : rb_(rb), snapshot_(snapshot), s_(state) {}
 
+// The source groups of a run: each process record's group key (the department, or the
+// process itself), the keys' descriptions and IDs.
+struct AermodGroupKeys {
+    QHash<qint64, QString> keyOf;
+    QMap<QString, QString> labelOf;
+    QHash<QString, QString> idOf;
+};
+
+namespace {
+
+bool readGroupKeys(sql::Connection& db, SourceGroups groups, AermodGroupKeys* out, QString* error) {
+    sql::Rows r;
+    if (!db.query(QStringLiteral("select record, department, operation, process from process order by "
+                                 "department, operation, process, record"),
+                  {}, r)) {
+        *error = db.lastError();
+        return false;
+    }
+    QMap<QString, QString> nameOf;
+    const bool byDepartment = groups == SourceGroups::Department;
+    for (const sql::Row& row : r.rows) {
+        // Processes of one name in two places are two groups; the key keeps the order.
+        const QString key = byDepartment ? row[1].toString()
+                                         : QStringLiteral("%1\x1f%2").arg(row[3].toString()).arg(row[0].toLongLong());
+        out->keyOf.insert(row[0].toLongLong(), key);
+        nameOf.insert(key, byDepartment ? row[1].toString() : row[3].toString());
+        out->labelOf.insert(key, byDepartment ? QStringLiteral("department %1").arg(row[1].toString())
+                                              : QStringLiteral("process %1 (%2 / %3)")
+                                                    .arg(row[3].toString(), row[1].toString(), row[2].toString()));
+    }
+    out->idOf = groupIds(nameOf);
+    return true;
+}
+
+// Per source, the group whose processes feed it most of the species (by rate).
+QVector<QString> sourceGroups(const ModelLink& link, const PointEmissions& points, int species, const AermodGroupKeys& keys) {
+    QVector<QHash<QString, double>> feed(link.sources().size());
+    for (const ModelMapRow& m : link.mapping()) {
+        const auto p = points.points.constFind(m.recmedid);
+        if (p == points.points.cend()) continue;
+        const auto e = p->constFind(species);
+        if (e == p->cend()) continue;
+        for (auto it = e->byRecord.cbegin(); it != e->byRecord.cend(); ++it)
+            feed[m.source][keys.keyOf.value(it.key())] += it.value() * m.fraction;
+    }
+    QVector<QString> out(link.sources().size());
+    for (int i = 0; i < feed.size(); ++i) {
+        QString best;
+        double most = 0;
+        QStringList ks = feed[i].keys();
+        std::sort(ks.begin(), ks.end());
+        for (const QString& k : ks)
+            if (feed[i][k] > most) {
+                most = feed[i][k];
+                best = k;
+            }
+        if (!best.isEmpty()) out[i] = keys.idOf.value(best);
+    }
+    return out;
+}
+
+// The year's average per source with each month's factor: month rate over the average.
+void monthlyRates(const ModelLink& link, const PointEmissions& points, int species, AermodRates* rates) {
+    QVector<double> month[12];
+    for (int m = 0; m < 12; ++m)
+        month[m] = link.sourceSums([&](const QString& recmedid) {
+            const auto p = points.points.constFind(recmedid);
+            if (p == points.points.cend()) return 0.0;
+            const auto e = p->constFind(species);
+            return e == p->cend() ? 0.0 : e->month[size_t(m)];
+        });
+    for (int i = 0; i < rates->rate.size(); ++i) {
+        double sum = 0;
+        for (int m = 0; m < 12; ++m) sum += month[m][i];
+        rates->rate[i] = sum / 12;
+        if (rates->rate[i] == 0) continue;
+        std::array<double, 12> factor{};
+        for (int m = 0; m < 12; ++m) factor[size_t(m)] = month[m][i] / rates->rate[i];
+        rates->factors[i] = factor;
+    }
+}
+
+bool anyRate(const QVector<double>& r) {
+    return std::any_of(r.cbegin(), r.cend(), [](double v) { return v != 0; });
+}
+
+}  // namespace
+
+bool AermodSourceRecords::resolveSpecies(const AermodRequest& req, QString* species, QString* cas,
+                                         QStringList* messages) {
+    *species = req.species.trimmed();
+    *cas = req.cas.trimmed();
+    if (req.allSpecies) return true;
+    if (species->isEmpty()) {
+        *species = rb_.SpeciesOfCas(*cas);
+        if (species->isEmpty()) {
+            messages->append(QStringLiteral("No species of the runbase has the CAS number %1.").arg(*cas));
+            return false;
+        }
+    } else {
+        *cas = rb_.CasOfSpecies(*species);
+        if (cas->isEmpty()) {
+            messages->append(QStringLiteral("The species \"%1\" is not in the runbase.").arg(*species));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool AermodSourceRecords::pointFigures(const AermodRequest& req, PointEmissions* points, QString* what,
+                                       QStringList* messages) {
+    auto& db = rb_.qvrcon();
+    const QString periodEnd = s_.PeriodEndDate();
+    const int year = periodEnd.left(4).toInt();
+    QString error;
+    if (req.monthly) {
+        const int interval = s_.updateInterval;
+        if (interval != 1 && interval != 3 && interval != 12) {
+            messages->append(QStringLiteral("The facility's reporting interval (%1 months) has no monthly figures")
+                                 .arg(interval));
+            return false;
+        }
+        if (!snapshot_.RebuildCalcSnapshot()) return false;  // it has reported its failure
+        if (!monthlyPoints(db, year, req.scenario, interval, points, &error)) {
+            messages->append(QStringLiteral("Error in Database Access: ") + error);
+            return false;
+        }
+        *what = QStringLiteral("the year %1, scenario %2").arg(year).arg(req.scenario);
+    } else {
+        StackEmissions agg(rb_, snapshot_, s_);
+        if (!agg.BuildStackEmissions(req.mode, req.scenario, &error)) {
+            if (!error.isEmpty()) messages->append(error);
+            return false;
+        }
+        if (!ReadPointEmissions(db, points, &error)) {
+            messages->append(QStringLiteral("Error accessing report: ") + error);
+            return false;
+        }
+        *what = QStringLiteral("mode %1, scenario %2, period ending %3")
+                    .arg(ModeText(req.mode))
+                    .arg(req.scenario)
+                    .arg(periodEnd);
+    }
+    if (points->isEmpty()) {
+        messages->append(
+            QStringLiteral("There are no emissions for %1: no rates or no production are stored for it.").arg(*what));
+        return false;
+    }
+    return true;
+}
+
 bool AermodSourceRecords::build(const AermodRequest& req, QList<AermodFile>* files, QStringList* messages) {
     auto& db = rb_.qvrcon();
     files->clear();
-    QString species = req.species.trimmed(), cas = req.cas.trimmed();
-    if (!req.allSpecies) {
-        if (species.isEmpty()) {
-            species = rb_.SpeciesOfCas(cas);
-            if (species.isEmpty()) {
-                messages->append(QStringLiteral("No species of the runbase has the CAS number %1.").arg(cas));
-                return false;
-            }
-        } else {
-            cas = rb_.CasOfSpecies(species);
-            if (cas.isEmpty()) {
-                messages->append(QStringLiteral("The species \"%1\" is not in the runbase.").arg(species));
-                return false;
-            }
-        }
-    }
+    QString species, cas;
+    if (!resolveSpecies(req, &species, &cas, messages)) return false;
     if (db.scalar(QStringLiteral("select count(*) from scenarios where scenario_id = ?"), {req.scenario}).toInt() == 0) {
         messages->append(QStringLiteral("Scenario %1 does not exist.").arg(req.scenario));
         return false;
@@ -342,92 +479,26 @@ bool AermodSourceRecords::build(const AermodRequest& req, QList<AermodFile>* fil
                              .arg(req.link.plantDb.trimmed(), req.link.plantName.trimmed(), req.link.runId.trimmed()));
         return false;
     }
-
-    // Each emission point's figures for the request.
-    const QString periodEnd = s_.PeriodEndDate();
-    const int year = periodEnd.left(4).toInt();
     PointEmissions points;
-    QString error;
-    QString what;
-    if (req.monthly) {
-        const int interval = s_.updateInterval;
-        if (interval != 1 && interval != 3 && interval != 12) {
-            messages->append(QStringLiteral("The facility's reporting interval (%1 months) has no monthly figures")
-                                 .arg(interval));
-            return false;
-        }
-        if (!snapshot_.RebuildCalcSnapshot()) return false;  // it has reported its failure
-        if (!monthlyPoints(db, year, req.scenario, interval, &points, &error)) {
-            messages->append(QStringLiteral("Error in Database Access: ") + error);
-            return false;
-        }
-        what = QStringLiteral("the year %1, scenario %2").arg(year).arg(req.scenario);
-    } else {
-        StackEmissions agg(rb_, snapshot_, s_);
-        if (!agg.BuildStackEmissions(req.mode, req.scenario, &error)) {
-            if (!error.isEmpty()) messages->append(error);
-            return false;
-        }
-        if (!ReadPointEmissions(db, &points, &error)) {
-            messages->append(QStringLiteral("Error accessing report: ") + error);
-            return false;
-        }
-        what = QStringLiteral("mode %1, scenario %2, period ending %3").arg(ModeText(req.mode)).arg(req.scenario).arg(periodEnd);
-    }
-    if (points.isEmpty()) {
-        messages->append(QStringLiteral("There are no emissions for %1: no rates or no production are stored for it.")
-                             .arg(what));
-        return false;
-    }
+    QString what, error;
+    if (!pointFigures(req, &points, &what, messages)) return false;
 
     // Which species: the one asked for, or every one that reaches a model source.
     QList<int> wanted;
-    if (req.allSpecies) {
-        for (int sp = 0; sp < points.species.size(); ++sp) {
-            const QVector<double> r = link.sourceEmissions(points, sp);
-            if (std::any_of(r.cbegin(), r.cend(), [](double v) { return v != 0; })) wanted << sp;
-        }
-        if (wanted.isEmpty()) {
-            messages->append(QStringLiteral("No species reaches a source of model run %1 for %2.")
-                                 .arg(req.link.runId.trimmed(), what));
-            return false;
-        }
-    } else {
-        const int sp = points.speciesIndex(species);
-        const QVector<double> r = sp < 0 ? QVector<double>() : link.sourceEmissions(points, sp);
-        if (!std::any_of(r.cbegin(), r.cend(), [](double v) { return v != 0; })) {
-            messages->append(QStringLiteral("The species %1 reaches no source of model run %2 for %3: nothing to write.")
-                                 .arg(species, req.link.runId.trimmed(), what));
-            return false;
-        }
-        wanted << sp;
+    for (int sp = 0; sp < points.species.size(); ++sp)
+        if ((req.allSpecies || points.species[sp] == species) && anyRate(link.sourceEmissions(points, sp))) wanted << sp;
+    if (wanted.isEmpty()) {
+        messages->append(req.allSpecies ? QStringLiteral("No species reaches a source of model run %1 for %2.")
+                                              .arg(req.link.runId.trimmed(), what)
+                                        : QStringLiteral("The species %1 reaches no source of model run %2 for %3: "
+                                                         "nothing to write.")
+                                              .arg(species, req.link.runId.trimmed(), what));
+        return false;
     }
-
-    // Source groups: each process record's group key (the department, or the process
-    // itself), the keys' descriptions and IDs.
-    QHash<qint64, QString> keyOf;
-    QMap<QString, QString> nameOf, labelOf;
-    QHash<QString, QString> idOf;
-    if (req.groups != SourceGroups::None) {
-        sql::Rows r;
-        if (!db.query(QStringLiteral("select record, department, operation, process from process order by "
-                                     "department, operation, process, record"),
-                      {}, r)) {
-            messages->append(QStringLiteral("Error accessing report: ") + db.lastError());
-            return false;
-        }
-        for (const sql::Row& row : r.rows) {
-            const bool byDepartment = req.groups == SourceGroups::Department;
-            // Processes of one name in two places are two groups; the key keeps the order.
-            const QString key = byDepartment ? row[1].toString()
-                                             : QStringLiteral("%1\x1f%2").arg(row[3].toString()).arg(row[0].toLongLong());
-            keyOf.insert(row[0].toLongLong(), key);
-            nameOf.insert(key, byDepartment ? row[1].toString() : row[3].toString());
-            labelOf.insert(key, byDepartment ? QStringLiteral("department %1").arg(row[1].toString())
-                                             : QStringLiteral("process %1 (%2 / %3)")
-                                                   .arg(row[3].toString(), row[1].toString(), row[2].toString()));
-        }
-        idOf = groupIds(nameOf);
+    AermodGroupKeys keys;
+    if (req.groups != SourceGroups::None && !readGroupKeys(db, req.groups, &keys, &error)) {
+        messages->append(QStringLiteral("Error accessing report: ") + error);
+        return false;
     }
 
     QSet<QString> names;
@@ -435,96 +506,57 @@ bool AermodSourceRecords::build(const AermodRequest& req, QList<AermodFile>* fil
         AermodFile f;
         f.species = points.species[sp];
         f.cas = req.allSpecies ? points.cas[sp] : cas;
-        QString base = QStringLiteral("so_") + SafeFileName(f.cas.trimmed().isEmpty() ? f.species : f.cas);
+        const QString base = QStringLiteral("so_") + SafeFileName(f.cas.trimmed().isEmpty() ? f.species : f.cas);
         f.fileName = base + QStringLiteral(".inp");
-        for (int n = 2; names.contains(f.fileName.toLower()); ++n)
-            f.fileName = base + QStringLiteral("_%1.inp").arg(n);
+        for (int n = 2; names.contains(f.fileName.toLower()); ++n) f.fileName = base + QStringLiteral("_%1.inp").arg(n);
         names.insert(f.fileName.toLower());
 
         AermodRates rates;
         rates.rate = link.sourceEmissions(points, sp);
         rates.factors.resize(sources.size());
         rates.group.resize(sources.size());
-        if (req.monthly) {
-            QVector<double> month[12];
-            for (int m = 0; m < 12; ++m)
-                month[m] = link.sourceSums([&](const QString& recmedid) {
-                    const auto p = points.points.constFind(recmedid);
-                    if (p == points.points.cend()) return 0.0;
-                    const auto e = p->constFind(sp);
-                    return e == p->cend() ? 0.0 : e->month[size_t(m)];
-                });
-            for (int i = 0; i < sources.size(); ++i) {
-                double sum = 0;
-                for (int m = 0; m < 12; ++m) sum += month[m][i];
-                rates.rate[i] = sum / 12;
-                if (rates.rate[i] == 0) continue;
-                std::array<double, 12> factor{};
-                for (int m = 0; m < 12; ++m) factor[size_t(m)] = month[m][i] / rates.rate[i];
-                rates.factors[i] = factor;
-            }
-        }
-        if (req.groups != SourceGroups::None) {
-            // Per source, what each label feeds it; the greatest names the group.
-            QVector<QHash<QString, double>> feed(sources.size());
-            for (const ModelMapRow& m : link.mapping()) {
-                const auto p = points.points.constFind(m.recmedid);
-                if (p == points.points.cend()) continue;
-                const auto e = p->constFind(sp);
-                if (e == p->cend()) continue;
-                for (auto it = e->byRecord.cbegin(); it != e->byRecord.cend(); ++it)
-                    feed[m.source][keyOf.value(it.key())] += it.value() * m.fraction;
-            }
-            for (int i = 0; i < sources.size(); ++i) {
-                QString best;
-                double most = 0;
-                QStringList keys = feed[i].keys();
-                std::sort(keys.begin(), keys.end());
-                for (const QString& k : keys)
-                    if (feed[i][k] > most) {
-                        most = feed[i][k];
-                        best = k;
-                    }
-                if (!best.isEmpty()) rates.group[i] = idOf.value(best);
-            }
-        }
+        if (req.monthly) monthlyRates(link, points, sp, &rates);
+        if (req.groups != SourceGroups::None) rates.group = sourceGroups(link, points, sp, keys);
         for (double v : rates.rate) f.total += v;
-
-        QStringList comments;
-        comments << QStringLiteral("** Source records from the inventory of %1").arg(s_.selectedFacility);
-        if (req.monthly)
-            comments << QStringLiteral("** Monthly factors of %1, scenario %2: each period's emission at its "
-                                       "production; SRCPARAM the year's average, EMISFACT month / average")
-                            .arg(year)
-                            .arg(req.scenario);
-        else
-            comments << QStringLiteral("** Mode: %1, scenario: %2, period ending %3")
-                            .arg(ModeText(req.mode))
-                            .arg(req.scenario)
-                            .arg(periodEnd);
-        comments << QStringLiteral("** Species: %1 (CAS %2)").arg(f.species, f.cas)
-                 << QStringLiteral("** Model run %1 of %2, plant %3 of %4")
-                        .arg(req.link.runId.trimmed(), req.link.modelDb.trimmed(), req.link.plantName.trimmed(),
-                             req.link.plantDb.trimmed())
-                 << QStringLiteral("** Rates in g/s (area sources g/s/m2); exit temperatures in K");
-        QStringList without;
-        for (int i = 0; i < sources.size(); ++i)
-            if (rates.rate[i] == 0) without << sources[i].id;
-        if (!without.isEmpty())
-            comments << wrapped(QStringLiteral("Sources without emissions of the species (rate 0): "), without);
-        for (const AermodSource& s : sources)
-            for (const QString& note : s.notes) comments << QStringLiteral("** Source %1: %2").arg(s.id, note);
-        if (req.groups != SourceGroups::None) {
-            QMap<QString, QString> used;
-            for (auto it = idOf.cbegin(); it != idOf.cend(); ++it)
-                if (rates.group.contains(it.value())) used.insert(it.value(), labelOf.value(it.key()));
-            for (auto it = used.cbegin(); it != used.cend(); ++it)
-                comments << QStringLiteral("** Source group %1: the sources fed most by %2").arg(it.key(), it.value());
-        }
-        f.lines = AermodSpeciesRecords(comments, sources, rates, req.includeForm);
+        f.lines = AermodSpeciesRecords(comments(req, f, sources, rates, keys), sources, rates, req.includeForm);
         *files << f;
     }
     return true;
+}
+
+QStringList AermodSourceRecords::comments(const AermodRequest& req, const AermodFile& f,
+                                          const QList<AermodSource>& sources, const AermodRates& rates,
+                                          const AermodGroupKeys& keys) const {
+    const QString periodEnd = s_.PeriodEndDate();
+    QStringList out;
+    out << QStringLiteral("** Source records from the inventory of %1").arg(s_.selectedFacility);
+    if (req.monthly)
+        out << QStringLiteral("** Monthly factors of %1, scenario %2: each period's emission at its production; "
+                              "SRCPARAM the year's average, EMISFACT month / average")
+                   .arg(periodEnd.left(4))
+                   .arg(req.scenario);
+    else
+        out << QStringLiteral("** Mode: %1, scenario: %2, period ending %3")
+                   .arg(ModeText(req.mode))
+                   .arg(req.scenario)
+                   .arg(periodEnd);
+    out << QStringLiteral("** Species: %1 (CAS %2)").arg(f.species, f.cas)
+        << QStringLiteral("** Model run %1 of %2, plant %3 of %4")
+               .arg(req.link.runId.trimmed(), req.link.modelDb.trimmed(), req.link.plantName.trimmed(),
+                    req.link.plantDb.trimmed())
+        << QStringLiteral("** Rates in g/s (area sources g/s/m2); exit temperatures in K");
+    QStringList without;
+    for (int i = 0; i < sources.size(); ++i)
+        if (rates.rate[i] == 0) without << sources[i].id;
+    if (!without.isEmpty()) out << wrapped(QStringLiteral("Sources without emissions of the species (rate 0): "), without);
+    for (const AermodSource& s : sources)
+        for (const QString& note : s.notes) out << QStringLiteral("** Source %1: %2").arg(s.id, note);
+    QMap<QString, QString> used;
+    for (auto it = keys.idOf.cbegin(); it != keys.idOf.cend(); ++it)
+        if (rates.group.contains(it.value())) used.insert(it.value(), keys.labelOf.value(it.key()));
+    for (auto it = used.cbegin(); it != used.cend(); ++it)
+        out << QStringLiteral("** Source group %1: the sources fed most by %2").arg(it.key(), it.value());
+    return out;
 }
 
 QList<QStringList> AermodIndexLines(const QList<AermodFile>& files) {

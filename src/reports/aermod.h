@@ -20,6 +20,8 @@ class Trunbase;
 class CalcSnapshot;
 struct AppState;
 struct ModelSource;
+struct PointEmissions;
+struct AermodGroupKeys;
 
 // How SRCGROUP records gather the model sources besides ALL: by the inventory department
 // or process that feeds each source most.
@@ -97,6 +99,13 @@ public:
     bool build(const AermodRequest& request, QList<AermodFile>* files, QStringList* messages);
 
 private:
+    bool resolveSpecies(const AermodRequest& req, QString* species, QString* cas, QStringList* messages);
+    // Each emission point's figures for the request (the aggregation, or the year month by
+    // month); what they are of, for messages.
+    bool pointFigures(const AermodRequest& req, PointEmissions* points, QString* what, QStringList* messages);
+    QStringList comments(const AermodRequest& req, const AermodFile& f, const QList<AermodSource>& sources,
+                         const AermodRates& rates, const AermodGroupKeys& keys) const;
+
     Trunbase& rb_;
     CalcSnapshot& snapshot_;
     const AppState& s_;

@@ -1,6 +1,12 @@
 #include "plant/plantpage.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextEdit>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QHash>
@@ -76,6 +82,28 @@ DataSetTableModel* PlantPage::grid(QAbstractItemView* view, DataSet* ds,
     view->setModel(m);
     if (follow) m->attachView(view);
     return m;
+}
+
+void PlantPage::clearFields() {
+    for (QLineEdit* e : findChildren<QLineEdit*>()) {
+        // The line edit of a combo box is emptied with its box.
+        if (qobject_cast<QComboBox*>(e->parentWidget())) continue;
+        QSignalBlocker b(e);
+        e->clear();
+    }
+    for (QPlainTextEdit* e : findChildren<QPlainTextEdit*>()) {
+        QSignalBlocker b(e);
+        e->clear();
+    }
+    for (QTextEdit* e : findChildren<QTextEdit*>()) {
+        QSignalBlocker b(e);
+        e->clear();
+    }
+    for (QComboBox* c : findChildren<QComboBox*>()) {
+        QSignalBlocker b(c);
+        c->setCurrentIndex(-1);
+        if (c->isEditable()) c->setEditText(QString());
+    }
 }
 
 }  // namespace qv

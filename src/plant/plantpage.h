@@ -53,6 +53,8 @@ public:
     // The page is shown: load what it shows. The page is left: store what it holds.
     virtual void load() = 0;
     virtual void leave() {}
+    // Empties every field of the page without running its handlers.
+    void clearFields();
 
 protected:
     // Posts the binder's record when it has edits (typed but not yet written too); false,

@@ -51,6 +51,8 @@ Tplant::Tplant(AppState& state, Trunbase& rb, CalcSnapshot& snapshot, QWidget* p
     });
     connect(ui->Processdata, &QTabWidget::currentChanged, this, &Tplant::onTabChanged);
     connect(qApp, &QApplication::focusChanged, this, &Tplant::onFocusChanged);
+    // Pending edits are written before the connection closes; then nothing of it is shown.
+    connect(&rb_, &Trunbase::connectionClosing, this, &Tplant::clearAll);
 }
 
 Tplant::~Tplant() {
@@ -76,6 +78,18 @@ void Tplant::clearProcessTree() {
     building_ = true;
     ui->tvprocess->clear();
     building_ = false;
+}
+
+void Tplant::clearAll() {
+    clearProcessTree();
+    {
+        QSignalBlocker b(ui->Processdata);
+        ui->Processdata->setCurrentIndex(ProcessInfo);
+        page_ = ProcessInfo;
+    }
+    st_ = PlantState();
+    for (int i = ProcessInfo; i <= EmissionPoints; ++i)
+        if (PlantPage* p = page(i)) p->clearFields();
 }
 
 void Tplant::setBold(QTreeWidgetItem* node, bool bold) {

@@ -35,6 +35,9 @@ public:
     ~Tplant() override;
 
     void clearProcessTree();
+    // Empties the tree and every page and forgets the process, source and stream in view:
+    // what the window showed belongs to a runbase that is no longer open.
+    void clearAll();
     bool BuildProcessTree();
     // Where a new process belongs: the facility of the process in view, else the
     // facility row's.

@@ -260,3 +260,20 @@ TEST_F(Pages, ScenarioTickFollowsTheScenarioBit) {
         EXPECT_EQ(plant->sourcesPage()->ui->cb_scenario_memb->isChecked(), ticked) << scenario;
     }
 }
+
+// When the runbase closes (switch, log on elsewhere), what was shown of it goes: the tree,
+// every page's fields and the process, source and stream in view.
+TEST_F(Pages, ClosingTheRunbaseEmptiesTheTreeAndEveryPage) {
+    withProcessAndSource();
+    auto* src = plant->sourcesPage();
+    ASSERT_FALSE(src->ui->edsrecord->text().isEmpty());
+    rb->CloseConnection();
+    EXPECT_EQ(plant->ui->tvprocess->topLevelItemCount(), 0);
+    EXPECT_EQ(plant->ui->Processdata->currentIndex(), int(qv::Tplant::ProcessInfo));
+    EXPECT_EQ(plant->state().currentProcess, 0);
+    EXPECT_EQ(plant->state().currentSource, 0);
+    EXPECT_EQ(plant->state().currentStream, 0);
+    for (QLineEdit* e : plant->findChildren<QLineEdit*>())
+        EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString() << ": " << e->text().toStdString();
+    EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join(" | ").toStdString();
+}

@@ -100,6 +100,11 @@ QString ModeText(int mode) {
     return {};
 }
 
+int ModeOfText(const QString& text) {
+    for (int m : {PermitMax, CurrentPeriodMax, CurrentYearMax})
+        if (ModeText(m) == text) return m;
+    return 0;
+}
 
 bool TransferStackEmissions(sql::Connection& db, int scenario, const QString& modeText, QString* error) {
     sql::Transaction tx(db);

@@ -48,8 +48,10 @@ private:
     const AppState& s_;
 };
 
-// The mode's text in scenemiss and in export file names: "permit", "period", "annual".
+// The mode's text in scenemiss and in export file names: "permit", "period", "annual";
+// and back (0 for any other text).
 QString ModeText(int mode);
+int ModeOfText(const QString& text);
 
 
 // Replaces the rows of the scenario and mode text in scenemiss by one row per row of

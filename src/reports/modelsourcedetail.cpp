@@ -28,22 +28,6 @@ QString ModelSourceDetailQuery() {
 ModelSourceDetail::ModelSourceDetail(Trunbase& rb, CalcSnapshot& snapshot, const AppState& state)
     : rb_(rb), snapshot_(snapshot), s_(state) {}
 
-bool ModelSourceDetail::aggregate(QStringList* messages) {
-    bool ok = false;
-    const int n = s_.selectedScenario.trimmed().toInt(&ok);
-    if (!ok) {
-        messages->append(
-            QStringLiteral("The selected scenario \"%1\" is not a whole number").arg(s_.selectedScenario));
-        return false;
-    }
-    StackEmissions agg(rb_, snapshot_, s_);
-    QString message;
-    if (agg.BuildStackEmissions(PermitMax, n, &message)) return true;
-    if (!message.isEmpty()) messages->append(message);
-    messages->append(QStringLiteral("Unable to create the report"));
-    return false;
-}
-
 bool ModelSourceDetail::build(const ModelLinkInput& in, QStringList* messages) {
     // The files are read on connections of their own: nothing is attached to the runbase.
     ModelLink link;

@@ -30,8 +30,6 @@ class ModelSourceDetail {
 public:
     ModelSourceDetail(Trunbase& rb, CalcSnapshot& snapshot, const AppState& state);
 
-    // The permitted-level aggregation the table is built from. False with the messages.
-    bool aggregate(QStringList* messages);
     // Re-makes modsrcdet from the last aggregation: per model source of the run, every
     // mapped emission point's own emission of each species times the mapping's fraction.
     // False with the messages.

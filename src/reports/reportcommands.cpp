@@ -9,6 +9,7 @@
 #include "db/trunbase.h"
 #include "reports/aggregation.h"
 #include "reports/calcsnapshot.h"
+#include "reports/periodemissions.h"
 #include "platform/report/report.h"
 #include "reports/sqlcursor.h"
 
@@ -25,8 +26,24 @@ QString ReportTemplateFile(ReportCommand c) {
     case ReportCommand::EmissionFactors: return QStringLiteral("emfactors.fr3");
     case ReportCommand::SpeciationProfiles: return QStringLiteral("profiles.fr3");
     case ReportCommand::Variables: return QStringLiteral("variables.fr3");
+    case ReportCommand::PeriodEmissions: return QStringLiteral("process_emissions.fr3");
+    case ReportCommand::ModelSourceDetail: return QStringLiteral("modsrcdet.fr3");
     }
     return {};
+}
+
+QList<ReportCommand> AllReportCommands() {
+    return {ReportCommand::SourceEmissions,    ReportCommand::ChemicalEmissions, ReportCommand::CalcReport,
+            ReportCommand::ProductionData,     ReportCommand::EmissionFactors,   ReportCommand::SpeciationProfiles,
+            ReportCommand::Variables,          ReportCommand::PeriodEmissions,   ReportCommand::ModelSourceDetail};
+}
+
+QString ReportCommandName(ReportCommand c) { return ReportTemplateFile(c).chopped(4); }
+
+std::optional<ReportCommand> ReportCommandNamed(const QString& name) {
+    for (ReportCommand c : AllReportCommands())
+        if (ReportCommandName(c) == name) return c;
+    return std::nullopt;
 }
 
 QStringList DefaultTemplateNames() {
@@ -183,6 +200,19 @@ bool ReportCommands::emissionFactors(int n, ReportDataSets& sets, QStringList* m
     return true;
 }
 
+bool ReportCommands::prepareAggregation(QStringList* messages) {
+    int n = 0;
+    aggregated_ = scenarioNumber(&n, messages) && aggregate(n, messages);
+    return aggregated_;
+}
+
+bool ReportCommands::modelSourceDetail(int n, ReportDataSets& sets, QStringList* messages) {
+    if (!aggregated_ && !aggregate(n, messages)) return false;
+    if (!ModelSourceDetail(rb_, snapshot_, s_).build(link_, messages)) return false;
+    sets.setQuery(QStringLiteral("frxDBDataset12"), ModelSourceDetailQuery());
+    return true;
+}
+
 bool ReportCommands::prepare(ReportCommand c, ReportDataSets& sets, QStringList* messages) {
     if (c == ReportCommand::SpeciationProfiles || c == ReportCommand::Variables) return true;
     int n = 0;
@@ -193,6 +223,11 @@ bool ReportCommands::prepare(ReportCommand c, ReportDataSets& sets, QStringList*
     case ReportCommand::CalcReport: return calcReport(n, messages);
     case ReportCommand::ProductionData: return productionData(n, sets, messages);
     case ReportCommand::EmissionFactors: return emissionFactors(n, sets, messages);
+    case ReportCommand::PeriodEmissions:
+        if (!PeriodEmissions(rb_, snapshot_, s_).build(messages)) return false;
+        sets.setQuery(QStringLiteral("frxDBDataset9"), QStringLiteral("select * from stkemissm"));
+        return true;
+    case ReportCommand::ModelSourceDetail: return modelSourceDetail(n, sets, messages);
     default: return true;
     }
 }

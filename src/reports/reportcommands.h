@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
+
+#include "reports/modelsourcedetail.h"
+
 namespace qv {
 
 class Trunbase;
@@ -26,10 +30,16 @@ enum class ReportCommand {
     EmissionFactors,
     SpeciationProfiles,
     Variables,
+    PeriodEmissions,
+    ModelSourceDetail,  // needs the model link (ReportCommands::setModelLink)
 };
 
 // The template file the command opens from the run folder ("source_detail.fr3", ...).
 QString ReportTemplateFile(ReportCommand c);
+// Every command; its name (on the command line) is the template file without ".fr3".
+QList<ReportCommand> AllReportCommands();
+QString ReportCommandName(ReportCommand c);
+std::optional<ReportCommand> ReportCommandNamed(const QString& name);
 
 // Writes the program's default template for fileName into folder when the file is not
 // there; a user's copy is never replaced. False with the reason when it cannot be written
@@ -58,12 +68,22 @@ public:
     // The titles' variables: facility, year, month, period (end date), scenario.
     QVariantMap variables() const;
 
+    // The model link the model source detail reads.
+    void setModelLink(const ModelLinkInput& link) { link_ = link; }
+    // The aggregation the model source detail starts with, run before the window asks for
+    // the link; prepare does not repeat it. False with the messages.
+    bool prepareAggregation(QStringList* messages);
+
 private:
     bool scenarioNumber(int* n, QStringList* messages) const;
     bool aggregate(int n, QStringList* messages);
     bool calcReport(int n, QStringList* messages);
     bool productionData(int n, ReportDataSets& sets, QStringList* messages);
     bool emissionFactors(int n, ReportDataSets& sets, QStringList* messages);
+    bool modelSourceDetail(int n, ReportDataSets& sets, QStringList* messages);
+
+    ModelLinkInput link_;
+    bool aggregated_ = false;
 
     Trunbase& rb_;
     CalcSnapshot& snapshot_;

@@ -5,6 +5,7 @@
 
 #include "aggregation_fixture.h"
 #include "qt_helpers.h"
+#include "reports/aggregation.h"
 #include "reports/modelsourcedetail.h"
 #include "reports/windows/reportrun.h"
 #include "reports/windows/tmodlinkfrm.h"
@@ -34,7 +35,9 @@ struct ModelSourceDetail : AggregationFixture {
         QString err;
         ASSERT_TRUE(qv::WriteSampleModelDatabases(model, plant, &err)) << err.toStdString();
         msd = std::make_unique<qv::ModelSourceDetail>(*rb, *snap, state);
-        ASSERT_TRUE(msd->aggregate(&messages)) << messages.join("; ").toStdString();
+        QString message;
+        ASSERT_TRUE(qv::StackEmissions(*rb, *snap, state).BuildStackEmissions(qv::PermitMax, 0, &message))
+            << message.toStdString();
     }
     bool build(const QString& run, const QString& plantName = "TALLGRASS", const QString& plantDb = {}) {
         messages.clear();

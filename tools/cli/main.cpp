@@ -34,7 +34,6 @@
 #include "platform/report/report.h"
 #include "reports/calcsnapshot.h"
 #include "reports/modelsourcedetail.h"
-#include "reports/periodemissions.h"
 #include "reports/reportcommands.h"
 #include "reports/sqlcursor.h"
 #include "shell/preferences.h"
@@ -375,10 +374,7 @@ int runAggregate(const Args& a) {
     if (!checkOptions(a, {"--scenario", "--mode", "--csv", "--transfer", "--replace"}, &problem) ||
         !readScenario(a, true, &scenario, &problem))
         return usage(problem);
-    const QString modeText = a.values.value("--mode");
-    int mode = 0;
-    for (int m : {PermitMax, CurrentPeriodMax, CurrentYearMax})
-        if (ModeText(m) == modeText) mode = m;
+    const int mode = ModeOfText(a.values.value("--mode"));
     if (mode == 0) return usage(QStringLiteral("--mode must be permit, period or annual."));
     const QString csvFile = a.values.value("--csv");
     if (a.values.contains("--csv") && csvFile.isEmpty()) return usage(QStringLiteral("--csv needs a file name."));
@@ -421,20 +417,14 @@ int runReport(Args a) {
     if (a.positional.isEmpty()) return usage(QStringLiteral("report needs the report's NAME, e.g. source_detail."));
     QString name = a.positional.takeFirst();
     if (name.endsWith(QLatin1String(".fr3"))) name.chop(4);
+    const std::optional<ReportCommand> command = ReportCommandNamed(name);
+    if (!command) return usage(QStringLiteral("Unknown report: ") + name);
     QString problem;
     int scenario = 0;
-    const bool modelDetail = name == QLatin1String("modsrcdet");
+    const bool modelDetail = *command == ReportCommand::ModelSourceDetail;
     QStringList allowed = {"--scenario", "--pdf", "--csv", "--xlsx", "--txt", "--replace"};
     if (modelDetail) allowed << "--model-db" << "--run" << "--plant-db" << "--plant";
     if (!checkOptions(a, allowed, &problem) || !readScenario(a, true, &scenario, &problem)) return usage(problem);
-
-    std::optional<ReportCommand> command;
-    for (ReportCommand c : {ReportCommand::SourceEmissions, ReportCommand::ChemicalEmissions, ReportCommand::CalcReport,
-                            ReportCommand::ProductionData, ReportCommand::EmissionFactors,
-                            ReportCommand::SpeciationProfiles, ReportCommand::Variables})
-        if (ReportTemplateFile(c) == name + QStringLiteral(".fr3")) command = c;
-    if (!command && name != QLatin1String("process_emissions") && !modelDetail)
-        return usage(QStringLiteral("Unknown report: ") + name);
 
     QString outFile;
     report::ExportFormat format = report::ExportFormat::Pdf;
@@ -464,25 +454,16 @@ int runReport(Args a) {
     ses.s.selectedScenario = QString::number(scenario);
     auto& db = ses.rb.qvrcon();
 
-    // The data each report reads, prepared by the same commands as the Reports menu.
+    // The data each report reads, prepared by the same commands as the menus.
     ReportDataSets sets(db);
     ReportCommands commands(ses.rb, ses.snapshot, ses.s);
+    commands.setModelLink(link);
     QStringList messages;
-    bool ok = false;
-    if (command) {
-        ok = commands.prepare(*command, sets, &messages);
-    } else if (modelDetail) {
-        ModelSourceDetail detail(ses.rb, ses.snapshot, ses.s);
-        ok = detail.aggregate(&messages) && detail.build(link, &messages);
-        sets.setQuery(QStringLiteral("frxDBDataset12"), ModelSourceDetailQuery());
-    } else {
-        ok = PeriodEmissions(ses.rb, ses.snapshot, ses.s).build(&messages);
-        sets.setQuery(QStringLiteral("frxDBDataset9"), QStringLiteral("select * from stkemissm"));
-    }
+    const bool ok = commands.prepare(*command, sets, &messages);
     for (const QString& m : messages) std::fprintf(stderr, "%s\n", m.toLocal8Bit().constData());
     if (!ok) return kFailed;
 
-    const QString file = name + QStringLiteral(".fr3");
+    const QString file = ReportTemplateFile(*command);
     QString err, path;
     report::Report rep;
     if (!SetUpReport(ses.s.runFolder, file, sets, commands.variables(), &rep, &path, &err)) return fail(err);
@@ -511,9 +492,7 @@ int runAermod(const Args& a) {
         if (req.monthly)
             return usage(QStringLiteral("--mode does not apply with --monthly: the monthly figures are each period's "
                                         "emission at its production."));
-        mode = 0;
-        for (int m : {PermitMax, CurrentPeriodMax, CurrentYearMax})
-            if (ModeText(m) == a.values.value("--mode")) mode = m;
+        mode = ModeOfText(a.values.value("--mode"));
         if (mode == 0) return usage(QStringLiteral("--mode must be permit, period or annual."));
     }
     if (a.values.contains("--groups") && !ParseSourceGroups(a.values.value("--groups"), &req.groups))

@@ -7,8 +7,6 @@
 #include "platform/prompts/prompts.h"
 #include "platform/report/report.h"
 #include "platform/report/reportpreview.h"
-#include "reports/modelsourcedetail.h"
-#include "reports/periodemissions.h"
 #include "reports/sqlcursor.h"
 #include "reports/windows/tmodlinkfrm.h"
 #include "db/trunbase.h"
@@ -32,68 +30,60 @@ bool showTemplate(const QString& file, ReportDataSets& sets, ReportCommands& com
 
 }  // namespace
 
+namespace {
+
+// The model link, asked after the aggregation as the command always has; false (with the
+// message said) when none is given.
+bool askModelLink(QWidget* parent, ModelLinkInput* in) {
+    Tmodlinkfrm dlg(parent);
+    dlg.exec();
+    if (dlg.edrlink->text().trimmed().isEmpty()) {
+        prompts().message(QStringLiteral("You have not supplied a valid database link!"));
+        return false;
+    }
+    *in = {dlg.edrlink->text().trimmed(), dlg.edrid->text().trimmed(), dlg.edplink->text().trimmed(),
+           dlg.edpname->text().trimmed()};
+    return true;
+}
+
+bool say(bool ok, const QStringList& messages) {
+    for (const QString& m : messages) prompts().message(m);
+    return ok;
+}
+
+}  // namespace
+
 bool RunReportCommand(ReportCommand c, Trunbase& rb, CalcSnapshot& snapshot, const AppState& state,
                       QWidget* parent) {
     ReportDataSets sets(rb.qvrcon());
     ReportCommands commands(rb, snapshot, state);
     QStringList messages;
+    if (c == ReportCommand::ModelSourceDetail) {
+        bool ok = false;
+        {
+            BusyCursor busy;
+            ok = commands.prepareAggregation(&messages);
+        }
+        ModelLinkInput in;
+        if (!say(ok, messages) || !askModelLink(parent, &in)) return false;
+        commands.setModelLink(in);
+        messages.clear();
+    }
     bool ok = false;
     {
         BusyCursor busy;
         ok = commands.prepare(c, sets, &messages);
     }
-    for (const QString& m : messages) prompts().message(m);
-    if (!ok) return false;
+    if (!say(ok, messages)) return false;
     return showTemplate(ReportTemplateFile(c), sets, commands, state, parent);
 }
 
 bool RunPeriodEmissions(Trunbase& rb, CalcSnapshot& snapshot, const AppState& state, QWidget* parent) {
-    QStringList messages;
-    bool ok = false;
-    {
-        BusyCursor busy;
-        ok = PeriodEmissions(rb, snapshot, state).build(&messages);
-    }
-    for (const QString& m : messages) prompts().message(m);
-    if (!ok) return false;
-    ReportDataSets sets(rb.qvrcon());
-    sets.setQuery(QStringLiteral("frxDBDataset9"), QStringLiteral("select * from stkemissm"));
-    ReportCommands commands(rb, snapshot, state);
-    return showTemplate(QStringLiteral("process_emissions.fr3"), sets, commands, state, parent);
+    return RunReportCommand(ReportCommand::PeriodEmissions, rb, snapshot, state, parent);
 }
 
 bool RunModelSourceDetail(Trunbase& rb, CalcSnapshot& snapshot, const AppState& state, QWidget* parent) {
-    ModelSourceDetail detail(rb, snapshot, state);
-    QStringList messages;
-    bool ok = false;
-    {
-        BusyCursor busy;
-        ok = detail.aggregate(&messages);
-    }
-    for (const QString& m : messages) prompts().message(m);
-    if (!ok) return false;
-    ModelLinkInput in;
-    {
-        Tmodlinkfrm dlg(parent);
-        dlg.exec();
-        if (dlg.edrlink->text().trimmed().isEmpty()) {
-            prompts().message(QStringLiteral("You have not supplied a valid database link!"));
-            return false;
-        }
-        in = {dlg.edrlink->text().trimmed(), dlg.edrid->text().trimmed(), dlg.edplink->text().trimmed(),
-              dlg.edpname->text().trimmed()};
-    }
-    messages.clear();
-    {
-        BusyCursor busy;
-        ok = detail.build(in, &messages);
-    }
-    for (const QString& m : messages) prompts().message(m);
-    if (!ok) return false;
-    ReportDataSets sets(rb.qvrcon());
-    sets.setQuery(QStringLiteral("frxDBDataset12"), ModelSourceDetailQuery());
-    ReportCommands commands(rb, snapshot, state);
-    return showTemplate(QStringLiteral("modsrcdet.fr3"), sets, commands, state, parent);
+    return RunReportCommand(ReportCommand::ModelSourceDetail, rb, snapshot, state, parent);
 }
 
 }  // namespace qv

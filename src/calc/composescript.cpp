@@ -194,11 +194,6 @@ QStringList ProcedureLines(const QString& text) {
     return t.split(u'\n');
 }
 
-QString ExpandRetrieve(sql::Connection& db, const QString& line, int month, QString* error) {
-    VarsLookup vars(db);
-    return expandRetrieve(vars, line, month, error);
-}
-
 bool StreamProduction(sql::Connection& db, qlonglong stream, const QString& periodEnd, QString* value,
                       QString* error) {
     ProductionLookup lookup(db);

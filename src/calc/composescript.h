@@ -88,13 +88,6 @@ bool WriteScriptFile(const QString& runFolder, const QStringList& scriptLines, Q
 // The text of the composed lines as the script file holds it.
 QByteArray ScriptFileBytes(const QStringList& scriptLines);
 
-// The line with its first Retrieve('group','name','column') call, and everything after it,
-// replaced by the value; "MISS" when there is no value (no row, a null value). A call that
-// cannot be looked up (a column outside CONST, ANNUAL, MON, MON1..MON12, arguments that
-// cannot be cut out, a database error) also gives "MISS" and sets *error to
-// "Error retrieving value specified " + the reason.
-QString ExpandRetrieve(sql::Connection& db, const QString& line, int month, QString* error);
-
 // The batch's Activity value: the stored production of stream d's source for the period,
 // as a script number; empty when the source has no production row for it. False with
 // *error set when the query fails or the stored value is not a number.

@@ -50,7 +50,6 @@ DataSet* Trunbase::makeDataSet(const char* name, const QString& sql, const QStri
     return d;
 }
 
-QList<DataSet*> Trunbase::dataSets() const { return dataSets_; }
 
 bool Trunbase::PostPending() {
     for (DataSet* d : dataSets_) {
@@ -405,10 +404,6 @@ bool Trunbase::deleteSourceRows(qlonglong srecord, QString* failure) {
         return false;
     }
     return true;
-}
-
-bool Trunbase::DeleteStreamHistory(qlonglong detrecord) {
-    return cascade([&](QString* f) { return deleteStreamRows(detrecord, f); });
 }
 
 bool Trunbase::DeleteSourceDependents(qlonglong srecord) {

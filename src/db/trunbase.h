@@ -65,7 +65,6 @@ public:
     DataSet* unitlist;
     DataSet* prtype;
     DataSet* controlt;
-    QList<DataSet*> dataSets() const;
     // Posts what is being edited or inserted in every data set; false (with the message
     // shown) when a post fails.
     bool PostPending();
@@ -96,7 +95,6 @@ public:
                                const QString& period);
 
     // Cascading deletes, each all or nothing; failures are shown with their messages.
-    bool DeleteStreamHistory(qlonglong detrecord);
     bool DeleteSourceDependents(qlonglong srecord);
     bool DeleteProcessCascade(qlonglong record);
 

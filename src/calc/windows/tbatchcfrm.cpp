@@ -110,7 +110,6 @@ void Tbatchcfrm::run_selectedClick() {
     setRunning(true);
     const BatchOutcome out = batch.run(ticked);
     setRunning(false);
-    lastCalculated_ = out.calculated;
 
     switch (out.end) {
     case BatchOutcome::End::Completed:

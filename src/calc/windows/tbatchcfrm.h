@@ -28,7 +28,6 @@ public:
     const QList<qlonglong>& streams() const { return streams_; }
     QList<qlonglong> tickedStreams() const;
     // Streams calculated by the last run.
-    int lastCalculated() const { return lastCalculated_; }
 
 public slots:
     void FormCreate();
@@ -51,7 +50,6 @@ private:
     bool opened_ = false;
     bool running_ = false;
     bool cancel_ = false;
-    int lastCalculated_ = 0;
 };
 
 }  // namespace qv

@@ -34,7 +34,6 @@ public:
     QToolButton* navButton(NavButton b) const { return nav_[b]; }
     // The procedure last picked for a transfer; "Done" forgets it.
     const QString& transferName() const { return transferName_; }
-    const QString& transferText() const { return transferText_; }
 
 public slots:
     void FormCreate();

@@ -720,7 +720,6 @@ bool DataSet::writeRow() {
         emit valueChanged(row_, -1);
         emit dataChanged();
     }
-    emit afterPost();
     return true;
 }
 

@@ -152,7 +152,6 @@ signals:
     void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void beforePost();  // bound fields write their pending text now; see abortPost()
-    void afterPost();
 
 private:
     struct TableColumn {

@@ -34,12 +34,6 @@ FieldBinder::Binding* FieldBinder::find(QObject* widget) {
     return nullptr;
 }
 
-QString FieldBinder::columnOf(QWidget* widget) const {
-    for (const Binding& b : bindings_)
-        if (b.widget == widget) return b.column;
-    return {};
-}
-
 void FieldBinder::bind(QWidget* widget, const QString& column) {
     if (!widget) return;
     unbind(widget);

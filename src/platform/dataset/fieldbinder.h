@@ -30,7 +30,6 @@ public:
     // again moves to the new column.
     void bind(QWidget* widget, const QString& column);
     void unbind(QWidget* widget);
-    QString columnOf(QWidget* widget) const;
 
     // With postOnWrite, each write is posted at once; by default writes wait for post().
     void setPostOnWrite(bool post) { postOnWrite_ = post; }

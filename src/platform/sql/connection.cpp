@@ -179,7 +179,6 @@ void Connection::close() {
     path_.clear();
 }
 
-QString Connection::sqliteError() const { return errText(db_); }
 
 bool Connection::execScript(const QString& sql) {
     if (!db_) {

@@ -92,7 +92,6 @@ public:
 
     const QString& lastError() const { return lastError_; }
     void setLastError(const QString& e) { lastError_ = e; }
-    QString sqliteError() const;
 
 private:
     bool openWith(const QString& path, bool create, bool readOnly);

@@ -737,12 +737,20 @@ int compareValues(const Value& a0, const Value& b0, bool aHard, bool bHard, bool
     bool as = a->isString(), bs = b->isString();
     if (as && bs) return compareText(a->s(), b->s(), textCompare);
     if (!as && !bs) return cmpNum(*a, *b);
-    // A text against a number: a text literal compares as text with the number written out
-    // (N < "40" with N = 5 is False; "true" <> True); a number literal converts the text to
-    // a number; otherwise any number is less than any text.
+    // A text against a number: two literals compare as numbers when the text is one
+    // ("9" < 10, "1" = 1); a text literal against a variable compares as text with the
+    // number written out (N < "40" with N = 5 is False; "true" <> True); a number literal
+    // converts the text to a number; otherwise any number is less than any text.
     const Value& sv = as ? *a : *b;
     const Value& nv = as ? *b : *a;
     bool textHard = as ? aHard : bHard;
+    if (aHard && bHard && nv.type() != VT::Boolean && nv.type() != VT::Date) {
+        double d;
+        if (conv::parseNumber(sv.s(), d)) {
+            int c = cmpNum(nv, Value::dbl(d));
+            return as ? -c : c;
+        }
+    }
     if (textHard) {
         int c = compareText(conv::toStr(nv), sv.s(), textCompare);
         return as ? -c : c;

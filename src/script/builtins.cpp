@@ -27,20 +27,20 @@ std::string upper(std::string s) { return ascii::upper(std::move(s)); }
 bool compareMode(A a, int n, int i) {
     if (!has(a, n, i)) return false;
     int32_t m = conv::toLong(a[i]);
-    if (m < 0 || m > 2) raise(5);
+    if (m < 0 || m > 2) raise(Err::InvalidProcedureCall);
     return m == 1;
 }
 
 // Text argument of a string function (numbers become their text).
 std::string text(const Value& v) {
-    if (v.isArray()) raise(13);
+    if (v.isArray()) raise(Err::TypeMismatch);
     return conv::toStr(v);
 }
 
 int32_t nonNegLong(const Value& v) {
-    if (v.isNull()) raise(94);
+    if (v.isNull()) raise(Err::InvalidUseOfNull);
     int32_t n = conv::toLong(v);
-    if (n < 0) raise(5);
+    if (n < 0) raise(Err::InvalidProcedureCall);
     return n;
 }
 
@@ -75,7 +75,7 @@ Value keepType(const Value& v, double r) {
     case VT::Single: return Value::single(r);
     case VT::Currency: {
         double scaled = r * 10000.0;
-        if (!(scaled > -9.2233720368547758e18 && scaled < 9.2233720368547758e18)) raise(6);
+        if (!(scaled > -9.2233720368547758e18 && scaled < 9.2233720368547758e18)) raise(Err::Overflow);
         return Value::currency(static_cast<int64_t>(scaled));
     }
     case VT::Date: return Value::date(r);
@@ -108,7 +108,7 @@ Value fSgn(Interp&, A a, int) {
     return Value::integer(d > 0 ? 1 : d < 0 ? -1 : 0);
 }
 Value checkedDouble(double r) {
-    if (!std::isfinite(r)) raise(6);
+    if (!std::isfinite(r)) raise(Err::Overflow);
     return Value::dbl(r);
 }
 Value fAtn(Interp&, A a, int) { return Value::dbl(std::atan(conv::toDouble(a[0]))); }
@@ -118,12 +118,12 @@ Value fTan(Interp&, A a, int) { return Value::dbl(std::tan(conv::toDouble(a[0]))
 Value fExp(Interp&, A a, int) { return checkedDouble(std::exp(conv::toDouble(a[0]))); }
 Value fLog(Interp&, A a, int) {
     double d = conv::toDouble(a[0]);
-    if (d <= 0) raise(5);
+    if (d <= 0) raise(Err::InvalidProcedureCall);
     return Value::dbl(std::log(d));
 }
 Value fSqr(Interp&, A a, int) {
     double d = conv::toDouble(a[0]);
-    if (d < 0) raise(5);
+    if (d < 0) raise(Err::InvalidProcedureCall);
     return Value::dbl(std::sqrt(d));
 }
 
@@ -162,7 +162,7 @@ Value fRandomize(Interp& in, A a, int n) {
 Value fRound(Interp&, A a, int n) {
     if (a[0].isNull()) return a[0];
     int32_t places = has(a, n, 1) ? conv::toLong(a[1]) : 0;
-    if (places < 0) raise(5);
+    if (places < 0) raise(Err::InvalidProcedureCall);
     if (a[0].type() == VT::Boolean) return a[0];  // Round(True) stays Boolean
     Value v = numArg(a[0]);
     switch (v.type()) {
@@ -205,7 +205,7 @@ Value fCBool(Interp&, A a, int) { return Value::boolean(conv::toBool(a[0])); }
 Value fCByte(Interp&, A a, int) {
     if (a[0].type() == VT::Boolean) return Value::byte(a[0].b() ? 255 : 0);
     int32_t n = conv::toLong(a[0]);
-    if (n < 0 || n > 255) raise(6);
+    if (n < 0 || n > 255) raise(Err::Overflow);
     return Value::byte(n);
 }
 Value fCCur(Interp&, A a, int) { return Value::currency(conv::toCurrency(a[0])); }
@@ -215,11 +215,11 @@ Value fCInt(Interp&, A a, int) { return Value::integer(conv::toInteger(a[0])); }
 Value fCLng(Interp&, A a, int) { return Value::lng(conv::toLong(a[0])); }
 Value fCSng(Interp&, A a, int) {
     double d = conv::toDouble(a[0]);
-    if (std::fabs(d) > 3.402823466e38) raise(6);
+    if (std::fabs(d) > 3.402823466e38) raise(Err::Overflow);
     return Value::single(d);
 }
 Value fCStr(Interp&, A a, int) {
-    if (a[0].isArray()) raise(13);
+    if (a[0].isArray()) raise(Err::TypeMismatch);
     return Value::str(conv::toStr(a[0]));
 }
 
@@ -276,7 +276,7 @@ Value fVarType(Interp&, A a, int) { return Value::integer(varType(a[0])); }
 
 Value fAsc(Interp&, A a, int) {
     std::string s = text(a[0]);
-    if (s.empty()) raise(5);
+    if (s.empty()) raise(Err::InvalidProcedureCall);
     if (static_cast<unsigned char>(s[0]) < 0x80) return Value::integer(static_cast<unsigned char>(s[0]));
     char16_t u = text16::decode(s)[0];
     int b = text16::toAnsi(u);
@@ -284,7 +284,7 @@ Value fAsc(Interp&, A a, int) {
 }
 Value fAscW(Interp&, A a, int) {
     std::string s = text(a[0]);
-    if (s.empty()) raise(5);
+    if (s.empty()) raise(Err::InvalidProcedureCall);
     char16_t u = static_cast<unsigned char>(s[0]) < 0x80 ? static_cast<char16_t>(s[0]) : text16::decode(s)[0];
     return Value::integer(static_cast<int16_t>(u));
 }
@@ -309,7 +309,7 @@ Value textOfBytes(std::string_view b) {
 }
 Value fAscB(Interp&, A a, int) {
     std::string s = text(a[0]);
-    if (s.empty()) raise(5);
+    if (s.empty()) raise(Err::InvalidProcedureCall);
     return Value::integer(units(s)[0] & 0xFF);
 }
 Value fLenB(Interp&, A a, int) {
@@ -330,9 +330,9 @@ Value fRightB(Interp&, A a, int) {
     return textOfBytes(std::string_view(b).substr(b.size() - l));
 }
 Value fMidB(Interp&, A a, int n) {
-    if (a[1].isNull() || (has(a, n, 2) && a[2].isNull())) raise(94);
+    if (a[1].isNull() || (has(a, n, 2) && a[2].isNull())) raise(Err::InvalidUseOfNull);
     int32_t start = conv::toLong(a[1]);
-    if (start < 1) raise(5);
+    if (start < 1) raise(Err::InvalidProcedureCall);
     int32_t len = has(a, n, 2) ? nonNegLong(a[2]) : -1;
     if (a[0].isNull()) return a[0];
     std::string b = bytesOf(units(text(a[0])));
@@ -343,9 +343,9 @@ Value fInStrB(Interp&, A a, int n) {
     int32_t start = 1;
     int i = 0;
     if (n >= 3) {
-        if (a[0].isNull()) raise(94);
+        if (a[0].isNull()) raise(Err::InvalidUseOfNull);
         start = conv::toLong(a[0]);
-        if (start < 1) raise(5);
+        if (start < 1) raise(Err::InvalidProcedureCall);
         i = 1;
     }
     if (a[i].isNull() || a[i + 1].isNull()) return Value::null();
@@ -356,16 +356,16 @@ Value fInStrB(Interp&, A a, int n) {
     return Value::lng(p == std::string::npos ? 0 : static_cast<int32_t>(p + 1));
 }Value fChr(Interp&, A a, int) {
     int32_t n = conv::toLong(a[0]);
-    if (n < 0 || n > 255) raise(5);
+    if (n < 0 || n > 255) raise(Err::InvalidProcedureCall);
     return Value::str(text16::fromUnit(text16::fromAnsi(static_cast<unsigned char>(n))));
 }
 Value fChrB(Interp&, A a, int) {
     int32_t n = conv::toLong(a[0]);
-    if (n < 0 || n > 255) raise(5);
+    if (n < 0 || n > 255) raise(Err::InvalidProcedureCall);
     return Value::str(text16::fromUnit(static_cast<char16_t>(n)));
 }Value fChrW(Interp&, A a, int) {
     int32_t n = conv::toLong(a[0]);
-    if (n < -32768 || n > 65535) raise(5);
+    if (n < -32768 || n > 65535) raise(Err::InvalidProcedureCall);
     if (n < 0) n += 65536;
     return Value::str(text16::fromUnit(static_cast<char16_t>(n)));
 }
@@ -373,9 +373,9 @@ Value fInStr(Interp& in, A a, int n) {
     int32_t start = 1;
     int i = 0;
     if (n >= 3) {
-        if (a[0].isNull()) raise(94);
+        if (a[0].isNull()) raise(Err::InvalidUseOfNull);
         start = conv::toLong(a[0]);
-        if (start < 1) raise(5);
+        if (start < 1) raise(Err::InvalidProcedureCall);
         i = 1;
     }
     bool tc = compareMode(a, n, 3);
@@ -393,10 +393,10 @@ Value fInStr(Interp& in, A a, int n) {
 }
 Value fInStrRev(Interp& in, A a, int n) {
     for (int i = 0; i < n; ++i)
-        if (a[i].isNull()) raise(94);
+        if (a[i].isNull()) raise(Err::InvalidUseOfNull);
     std::string t1 = text(a[0]), t2 = text(a[1]);
     int32_t start = has(a, n, 2) ? conv::toLong(a[2]) : -1;
-    if (start == 0 || start < -1) raise(5);
+    if (start == 0 || start < -1) raise(Err::InvalidProcedureCall);
     bool tc = compareMode(a, n, 3);
     bool ascii = text16::isAscii(t1) && text16::isAscii(t2);
     // Non-ASCII texts are searched as units, one unit per byte pair.
@@ -457,9 +457,9 @@ Value fLCase(Interp&, A a, int) {
     size_t l = std::min<size_t>(len, u.size());
     return Value::str(text16::encode(std::u16string_view(u).substr(u.size() - l)));
 }Value fMid(Interp&, A a, int n) {
-    if (a[1].isNull() || (has(a, n, 2) && a[2].isNull())) raise(94);
+    if (a[1].isNull() || (has(a, n, 2) && a[2].isNull())) raise(Err::InvalidUseOfNull);
     int32_t start = conv::toLong(a[1]);
-    if (start < 1) raise(5);
+    if (start < 1) raise(Err::InvalidProcedureCall);
     int32_t len = has(a, n, 2) ? nonNegLong(a[2]) : -1;
     if (a[0].isNull()) return a[0];
     std::string s = text(a[0]);
@@ -496,7 +496,7 @@ Value fString(Interp& in, A a, int) {
     std::string unit;
     if (a[1].isString()) {
         const std::string& t = a[1].s();
-        if (t.empty()) raise(5);
+        if (t.empty()) raise(Err::InvalidProcedureCall);
         unit = static_cast<unsigned char>(t[0]) < 0x80 ? t.substr(0, 1) : text16::fromUnit(text16::decode(t)[0]);
     } else {
         int32_t code = conv::toLong(a[1]);
@@ -525,12 +525,12 @@ Value fString(Interp& in, A a, int) {
 
 Value fReplace(Interp& in, A a, int n) {
     for (int i = 0; i < n; ++i)
-        if (a[i].isNull()) raise(94);
+        if (a[i].isNull()) raise(Err::InvalidUseOfNull);
     std::string s = text(a[0]), find = text(a[1]), repl = text(a[2]);
     int32_t start = has(a, n, 3) ? conv::toLong(a[3]) : 1;
     int32_t count = has(a, n, 4) ? conv::toLong(a[4]) : -1;
     bool tc = compareMode(a, n, 5);
-    if (start < 1 || count < -1) raise(5);
+    if (start < 1 || count < -1) raise(Err::InvalidProcedureCall);
     if (static_cast<size_t>(start) > s.size()) return Value::str("");
     std::string src = s.substr(start - 1);
     if (find.empty() || count == 0) return Value::str(std::move(src));
@@ -561,15 +561,15 @@ Value makeArray(std::vector<Value> items) {
 }
 
 Value fSplit(Interp& in, A a, int n) {
-    if (a[0].isNull()) raise(94);
+    if (a[0].isNull()) raise(Err::InvalidUseOfNull);
     std::string s = text(a[0]);
     std::string delim = has(a, n, 1) ? text(a[1]) : " ";
     for (int i = 1; i < n; ++i)
-        if (a[i].isNull()) raise(94);
+        if (a[i].isNull()) raise(Err::InvalidUseOfNull);
     int32_t limit = has(a, n, 2) ? conv::toLong(a[2]) : -1;
-    if (has(a, n, 3) && conv::toLong(a[3]) == 2) raise(5);  // no database to compare with
+    if (has(a, n, 3) && conv::toLong(a[3]) == 2) raise(Err::InvalidProcedureCall);  // no database to compare with
     bool tc = compareMode(a, n, 3);
-    if (limit < -1) raise(5);
+    if (limit < -1) raise(Err::InvalidProcedureCall);
     std::vector<Value> parts;
     if (s.empty() || limit == 0) return makeArray(std::move(parts));
     if (delim.empty()) {
@@ -589,24 +589,24 @@ Value fSplit(Interp& in, A a, int n) {
     return makeArray(std::move(parts));
 }
 
-const ArrayObj* oneDim(const Value& v, int multiDimError = 5) {
-    if (v.isNull()) raise(94);
-    if (v.isObject()) raise(v.obj() ? 438 : 91);
-    if (!v.isArray()) raise(13);
+const ArrayObj* oneDim(const Value& v, Err multiDimError = Err::InvalidProcedureCall) {
+    if (v.isNull()) raise(Err::InvalidUseOfNull);
+    if (v.isObject()) raise(v.obj() ? Err::NoSuchMember : Err::ObjectNotSet);
+    if (!v.isArray()) raise(Err::TypeMismatch);
     const ArrayObj* arr = v.arr();
     if (arr->dims.size() != 1) raise(multiDimError);
     return arr;
 }
 
 Value fJoin(Interp& in, A a, int n) {
-    const ArrayObj* arr = oneDim(a[0], 13);
-    if (has(a, n, 1) && a[1].isNull()) raise(94);
+    const ArrayObj* arr = oneDim(a[0], Err::TypeMismatch);
+    if (has(a, n, 1) && a[1].isNull()) raise(Err::InvalidUseOfNull);
     std::string delim = has(a, n, 1) ? text(a[1]) : " ";
     std::string out;
     for (size_t i = 0; i < arr->data.size(); ++i) {
         if (i) out += delim;
         const Value& e = arr->data[i];
-        if (e.isNull() || e.isArray()) raise(13);
+        if (e.isNull() || e.isArray()) raise(Err::TypeMismatch);
         out += text(e.isObject() ? in.deref(e) : e);
         in.checkLength(out.size());
     }
@@ -615,13 +615,13 @@ Value fJoin(Interp& in, A a, int n) {
 
 Value fFilter(Interp& in, A a, int n) {
     const ArrayObj* arr = oneDim(a[0]);
-    if (a[1].isNull()) raise(94);
+    if (a[1].isNull()) raise(Err::InvalidUseOfNull);
     std::string what = text(a[1]);
     bool include = has(a, n, 2) ? conv::toBool(a[2]) : true;
     bool tc = compareMode(a, n, 3);
     std::vector<Value> out;
     for (const auto& e : arr->data) {
-        if (e.isNull()) raise(94);
+        if (e.isNull()) raise(Err::InvalidUseOfNull);
         std::string s = text(e);
         bool found = findText(in, s, what, 0, tc) != std::string::npos;
         if (found == include) out.push_back(Value::str(s));
@@ -635,14 +635,14 @@ Value fArray(Interp& in, A a, int n) {
     in.checkElements(static_cast<uint64_t>(n));
     std::vector<Value> items(a, a + n);
     for (auto& v : items)
-        if (v.isMissing()) raise(449);
+        if (v.isMissing()) raise(Err::ArgumentNotOptional);
     return makeArray(std::move(items));
 }
 Value bound(A a, int n, bool upperBound) {
-    if (!a[0].isArray()) raise(13);
+    if (!a[0].isArray()) raise(Err::TypeMismatch);
     const ArrayObj* arr = a[0].arr();
     int32_t d = has(a, n, 1) ? conv::toLong(a[1]) : 1;
-    if (d < 1 || static_cast<size_t>(d) > arr->dims.size()) raise(9);
+    if (d < 1 || static_cast<size_t>(d) > arr->dims.size()) raise(Err::SubscriptOutOfRange);
     return Value::lng(upperBound ? arr->dims[d - 1] - 1 : 0);
 }
 Value fLBound(Interp&, A a, int n) { return bound(a, n, false); }
@@ -678,12 +678,12 @@ Value datePart(Interp&, A a, int) {
 
 int firstDayArg(A a, int n, int i) {
     int32_t f = has(a, n, i) ? conv::toLong(a[i]) : 1;
-    if (f < 0 || f > 7) raise(5);
+    if (f < 0 || f > 7) raise(Err::InvalidProcedureCall);
     return f == 0 ? 1 : f;
 }
 
 Value fWeekday(Interp&, A a, int n) {
-    if (has(a, n, 1) && a[1].isNull()) raise(94);
+    if (has(a, n, 1) && a[1].isNull()) raise(Err::InvalidUseOfNull);
     int first = firstDayArg(a, n, 1);
     if (a[0].isNull()) return a[0];
     int wd = dt::weekday(dateArg(a[0]));
@@ -693,13 +693,13 @@ Value fWeekdayName(Interp&, A a, int n) {
     int32_t wd = conv::toLong(a[0]);
     bool abbrev = has(a, n, 1) && conv::toBool(a[1]);
     int first = firstDayArg(a, n, 2);
-    if (wd < 1 || wd > 7) raise(5);
+    if (wd < 1 || wd > 7) raise(Err::InvalidProcedureCall);
     return Value::str(dt::weekdayName((wd - 1 + first - 1) % 7 + 1, abbrev));
 }
 Value fMonthName(Interp&, A a, int n) {
-    if (a[0].isNull() || (has(a, n, 1) && a[1].isNull())) raise(94);
+    if (a[0].isNull() || (has(a, n, 1) && a[1].isNull())) raise(Err::InvalidUseOfNull);
     int32_t m = conv::toLong(a[0]);
-    if (m < 1 || m > 12) raise(5);
+    if (m < 1 || m > 12) raise(Err::InvalidProcedureCall);
     return Value::str(dt::monthName(m, has(a, n, 1) && conv::toBool(a[1])));
 }
 Value fDateSerial(Interp&, A a, int) {
@@ -707,7 +707,7 @@ Value fDateSerial(Interp&, A a, int) {
     if (y >= 0 && y < 30) y += 2000;
     else if (y >= 30 && y < 100) y += 1900;
     double s = dt::serialFromDate(y, m, d);
-    if (!dt::inRange(s)) raise(5);
+    if (!dt::inRange(s)) raise(Err::InvalidProcedureCall);
     return Value::date(s);
 }
 Value fTimeSerial(Interp&, A a, int) {
@@ -737,7 +737,7 @@ std::string intervalArg(const Value& v) { return lower(text(v)); }
 double addMonths(double serial, int64_t months) {
     dt::Parts p = dt::split(serial);
     int64_t total = static_cast<int64_t>(p.year) * 12 + (p.month - 1) + months;
-    if (total < 100 * 12 || total > 9999 * 12 + 11) raise(5);
+    if (total < 100 * 12 || total > 9999 * 12 + 11) raise(Err::InvalidProcedureCall);
     int y = static_cast<int>(total / 12), m = static_cast<int>(total % 12) + 1;
     static const int dim[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int maxd = dim[m - 1] + ((m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) ? 1 : 0);
@@ -764,7 +764,7 @@ Value fDateAdd(Interp&, A a, int) {
     if (a[2].isNull()) return a[2];
     double d = dateArg(a[2]);
     int64_t k = static_cast<int64_t>(std::trunc(num));
-    if (std::fabs(num) > 1e9) raise(5);
+    if (std::fabs(num) > 1e9) raise(Err::InvalidProcedureCall);
     double r;
     if (iv == "yyyy") r = addMonths(d, k * 12);
     else if (iv == "q") r = addMonths(d, k * 3);
@@ -776,15 +776,15 @@ Value fDateAdd(Interp&, A a, int) {
         int64_t secs = absSeconds(d) + k * unit;
         int64_t days = floorDiv(secs, 86400);
         int64_t rem = secs - days * 86400;
-        if (days < -1000000 || days > 4000000) raise(5);
+        if (days < -1000000 || days > 4000000) raise(Err::InvalidProcedureCall);
         dt::Parts p;
         dt::civilFromDays(days, p.year, p.month, p.day);
         p.hour = static_cast<int>(rem / 3600);
         p.minute = static_cast<int>(rem / 60 % 60);
         p.second = static_cast<int>(rem % 60);
         r = dt::join(p);
-    } else raise(5);
-    if (!dt::inRange(r)) raise(5);
+    } else raise(Err::InvalidProcedureCall);
+    if (!dt::inRange(r)) raise(Err::InvalidProcedureCall);
     return Value::date(r);
 }
 
@@ -812,8 +812,8 @@ Value fDateDiff(Interp&, A a, int n) {
     } else if (iv == "h") r = floorDiv(absSeconds(d2), 3600) - floorDiv(absSeconds(d1), 3600);
     else if (iv == "n") r = floorDiv(absSeconds(d2), 60) - floorDiv(absSeconds(d1), 60);
     else if (iv == "s") r = absSeconds(d2) - absSeconds(d1);
-    else raise(5);
-    if (r < INT32_MIN || r > INT32_MAX) raise(6);
+    else raise(Err::InvalidProcedureCall);
+    if (r < INT32_MIN || r > INT32_MAX) raise(Err::Overflow);
     return Value::lng(static_cast<int32_t>(r));
 }
 
@@ -848,12 +848,12 @@ Value fDatePart(Interp&, A a, int n) {
     else if (iv == "w") r = (dt::weekday(d) - first + 7) % 7 + 1;
     else if (iv == "ww") {
         int32_t firstWeek = has(a, n, 3) ? conv::toLong(a[3]) : 1;
-        if (firstWeek < 0 || firstWeek > 3) raise(5);
+        if (firstWeek < 0 || firstWeek > 3) raise(Err::InvalidProcedureCall);
         r = weekOfYear(absDays(d), p.year, first, firstWeek == 0 ? 1 : firstWeek);
     } else if (iv == "h") r = p.hour;
     else if (iv == "n") r = p.minute;
     else if (iv == "s") r = p.second;
-    else raise(5);
+    else raise(Err::InvalidProcedureCall);
     return Value::integer(r);
 }
 
@@ -908,14 +908,14 @@ int triState(A a, int n, int i, int def) {
 
 // Format functions: a Null value is a type mismatch, a Null option an invalid use of Null.
 void formatArgs(A a, int n) {
-    if (a[0].isNull()) raise(13);
+    if (a[0].isNull()) raise(Err::TypeMismatch);
     for (int i = 1; i < n; ++i)
-        if (a[i].isNull()) raise(94);
+        if (a[i].isNull()) raise(Err::InvalidUseOfNull);
 }
 std::string formatNumberText(double x, A a, int n, int digitsIdx) {
     int32_t digits = has(a, n, digitsIdx) ? conv::toLong(a[digitsIdx]) : -1;
     if (digits == -1) digits = 2;
-    if (digits < -1 || digits > 255) raise(5);
+    if (digits < -1 || digits > 255) raise(Err::InvalidProcedureCall);
     bool leading = triState(a, n, digitsIdx + 1, 1) != 0;
     bool parens = triState(a, n, digitsIdx + 2, 0) != 0;
     bool group = triState(a, n, digitsIdx + 3, 1) != 0;
@@ -972,21 +972,21 @@ Value fFormatDateTime(Interp&, A a, int n) {
     }
     case 3: return Value::str(dt::formatLongTime(d));
     case 4: return Value::str(dt::formatShortTime(d));
-    default: raise(5);
+    default: raise(Err::InvalidProcedureCall);
     }
 }
 
 // ----- objects and host
 
 Value fCreateObject(Interp& in, A a, int) { return in.createObject(text(a[0])); }
-Value fGetObject(Interp&, A a, int n) { raise(429, n > 1 ? text(a[1]) : std::string()); }
+Value fGetObject(Interp&, A a, int n) { raise(Err::CannotCreateObject, n > 1 ? text(a[1]) : std::string()); }
 Value fScriptEngine(Interp&, A, int) { return Value::str("VBScript"); }
 Value fEngineMajor(Interp&, A, int) { return Value::lng(5); }
 Value fEngineMinor(Interp&, A, int) { return Value::lng(8); }
 Value fEngineBuild(Interp&, A, int) { return Value::lng(16384); }
 Value fRGB(Interp&, A a, int) {
     int32_t r = conv::toLong(a[0]), g = conv::toLong(a[1]), b = conv::toLong(a[2]);
-    auto clamp = [](int32_t v) { if (v < 0) raise(5); return std::min(v, 255); };
+    auto clamp = [](int32_t v) { if (v < 0) raise(Err::InvalidProcedureCall); return std::min(v, 255); };
     return Value::lng(clamp(r) + clamp(g) * 256 + clamp(b) * 65536);
 }
 // No window can open here: a message box writes its text to the output and answers OK.

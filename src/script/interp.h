@@ -119,8 +119,8 @@ public:
     ErrState& err() { return err_; }
     const HostServices& host() const { return host_; }
     const Limits& limits() const { return limits_; }
-    void checkLength(size_t n) const { if (n > limits_.maxStringLength) raise(14); }
-    void checkElements(uint64_t n) const { if (n > limits_.maxArrayElements) raise(7); }
+    void checkLength(size_t n) const { if (n > limits_.maxStringLength) raise(Err::OutOfStringSpace); }
+    void checkElements(uint64_t n) const { if (n > limits_.maxArrayElements) raise(Err::OutOfMemory); }
     // Whether an upper bound gives a dimension the run may hold (and whose count fits 32 bits).
     bool fitsDimension(int32_t upper) const {
         return upper < INT32_MAX && static_cast<uint64_t>(upper + 1) <= limits_.maxArrayElements;
@@ -142,7 +142,7 @@ public:
     void poll() { checkLimits(); }
     void checkStack() const {
         auto* here = static_cast<const char*>(__builtin_frame_address(0));
-        if (stackBase_ && static_cast<size_t>(stackBase_ - here) > limits_.maxStackBytes) raise(28);
+        if (stackBase_ && static_cast<size_t>(stackBase_ - here) > limits_.maxStackBytes) raise(Err::OutOfStackSpace);
     }
     // Reads the default property of an object (Err.Number); other values pass unchanged.
     Value deref(const Value& v);

@@ -42,7 +42,10 @@ Kw lookupKeyword(const std::string& lower) {
     return it == table.end() ? Kw::None : it->second;
 }
 
-[[noreturn]] void fail(int number, std::string msg, int line, int col) {
+[[noreturn]] void fail(CErr number, std::string msg, int line, int col) {
+    throw CompileError{number, std::move(msg), line, col};
+}
+[[noreturn]] void fail(Err number, std::string msg, int line, int col) {
     throw CompileError{number, std::move(msg), line, col};
 }
 
@@ -149,7 +152,7 @@ std::vector<Token> tokenize(std::string_view src) {
                 continued = true;
                 continue;
             }
-            fail(1032, "Invalid character", line, col(i));
+            fail(CErr::InvalidCharacter, "Invalid character", line, col(i));
         }
         size_t start = i;
         if (identStart(c)) {
@@ -167,7 +170,7 @@ std::vector<Token> tokenize(std::string_view src) {
         if (c == '[') {
             size_t j = i + 1;
             while (j < src.size() && src[j] != ']' && src[j] != '\n' && src[j] != '\r') ++j;
-            if (j >= src.size() || src[j] != ']') fail(1032, "Invalid character", line, col(i));
+            if (j >= src.size() || src[j] != ']') fail(CErr::InvalidCharacter, "Invalid character", line, col(i));
             Token& t = push(Tk::Ident, i + 1, j);
             t.col = col(start);
             t.lower.assign(t.text);
@@ -205,7 +208,7 @@ std::vector<Token> tokenize(std::string_view src) {
             std::string digits(t.text);
             double d = 0;
             ascii::parseDouble(digits, d);
-            if (!std::isfinite(d)) fail(6, "Overflow", t.line, t.col);
+            if (!std::isfinite(d)) fail(Err::Overflow, "Overflow", t.line, t.col);
             if (!isFloat && d <= 2147483647.0) t.value = Value::fromInt64(static_cast<int64_t>(d));
             else t.value = Value::dbl(d);
             continue;
@@ -237,7 +240,7 @@ std::vector<Token> tokenize(std::string_view src) {
                 if (forceLong) ++j;
                 i = j;
                 Token& t = push(Tk::Number, start, i);
-                if (over) fail(6, "Overflow", t.line, t.col);
+                if (over) fail(Err::Overflow, "Overflow", t.line, t.col);
                 if (!forceLong && v <= 0xFFFF) t.value = Value::integer(static_cast<int16_t>(static_cast<uint16_t>(v)));
                 else t.value = Value::fromInt64(static_cast<int32_t>(static_cast<uint32_t>(v)));
                 if (!forceLong && v > 0xFFFF && t.value.type() == VT::Integer) t.value = Value::lng(t.value.i());
@@ -249,7 +252,7 @@ std::vector<Token> tokenize(std::string_view src) {
             ++i;
             for (;;) {
                 if (i >= src.size() || src[i] == '\n' || src[i] == '\r')
-                    fail(1033, "Unterminated string constant", line, col(start));
+                    fail(CErr::UnterminatedString, "Unterminated string constant", line, col(start));
                 if (src[i] == '"') {
                     if (i + 1 < src.size() && src[i + 1] == '"') { s += '"'; i += 2; continue; }
                     ++i;
@@ -264,9 +267,9 @@ std::vector<Token> tokenize(std::string_view src) {
         if (c == '#') {
             size_t j = i + 1;
             while (j < src.size() && src[j] != '#' && src[j] != '\n' && src[j] != '\r') ++j;
-            if (j >= src.size() || src[j] != '#') fail(1032, "Invalid character", line, col(i));
+            if (j >= src.size() || src[j] != '#') fail(CErr::InvalidCharacter, "Invalid character", line, col(i));
             double serial;
-            if (!dt::parse(src.substr(i + 1, j - i - 1), serial)) fail(1002, "Syntax error", line, col(i));
+            if (!dt::parse(src.substr(i + 1, j - i - 1), serial)) fail(CErr::SyntaxError, "Syntax error", line, col(i));
             Token& t = push(Tk::Date, i, j + 1);
             t.value = Value::date(serial);
             i = j + 1;
@@ -299,7 +302,7 @@ std::vector<Token> tokenize(std::string_view src) {
             else t = Tk::Gt;
             break;
         default:
-            fail(1032, "Invalid character", line, col(i));
+            fail(CErr::InvalidCharacter, "Invalid character", line, col(i));
         }
         // "=<" and "=>" are accepted as "<=" and ">=".
         if (c == '=' && i + 1 < src.size() && (src[i + 1] == '<' || src[i + 1] == '>')) {

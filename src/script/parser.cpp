@@ -17,7 +17,7 @@ public:
         prog_ = std::make_unique<Program>();
         ExprP e = parseExpr();
         skipSeparators();
-        if (!is(Tk::Eof)) fail(1025, "Expected end of statement");
+        if (!is(Tk::Eof)) fail(CErr::ExpectedEndOfStatement, "Expected end of statement");
         return e;
     }
 
@@ -26,7 +26,7 @@ public:
         skipSeparators();
         if (isKw(Kw::Option)) {
             next();
-            if (!isKw(Kw::Explicit)) fail(1002, "Expected 'Explicit'");
+            if (!isKw(Kw::Explicit)) fail(CErr::SyntaxError, "Expected 'Explicit'");
             next();
             prog_->optionExplicit = true;
             endOfStatement();
@@ -35,8 +35,8 @@ public:
         if (cur().type != Tk::Eof) {
             const Token& k = cur();
             if (k.kw == Kw::End && peek(1).type == Tk::Ident && peek(1).kw != Kw::None)
-                fail(1002, std::string("Unexpected 'End ") + keywordText(peek(1).kw) + "'");
-            fail(1024, "Expected statement");
+                fail(CErr::SyntaxError, std::string("Unexpected 'End ") + keywordText(peek(1).kw) + "'");
+            fail(CErr::ExpectedStatement, "Expected statement");
         }
         return std::move(prog_);
     }
@@ -54,7 +54,7 @@ private:
     struct DepthGuard {
         Parser& p;
         explicit DepthGuard(Parser& ps) : p(ps) {
-            if (++p.depth_ > kMaxDepth) p.fail(1026, "Expression too complex");
+            if (++p.depth_ > kMaxDepth) p.fail(CErr::TooComplex, "Expression too complex");
         }
         ~DepthGuard() { --p.depth_; }
     };
@@ -66,25 +66,25 @@ private:
     bool isKw(Kw k) const { return cur().type == Tk::Ident && cur().kw == k; }
     bool atEos() const { return is(Tk::Newline) || is(Tk::Colon) || is(Tk::Eof); }
 
-    [[noreturn]] void fail(int number, const std::string& msg) const { failAt(number, msg, cur()); }
-    [[noreturn]] void failAt(int number, const std::string& msg, const Token& at) const {
+    [[noreturn]] void fail(CErr number, const std::string& msg) const { failAt(number, msg, cur()); }
+    [[noreturn]] void failAt(CErr number, const std::string& msg, const Token& at) const {
         std::string m = msg;
         if (at.type != Tk::Eof && at.type != Tk::Newline) m += " (found " + describeToken(at) + ")";
         throw CompileError{number, m, at.line, at.col};
     }
 
-    void expect(Tk k, int number, const char* msg) {
+    void expect(Tk k, CErr number, const char* msg) {
         if (!is(k)) fail(number, msg);
         next();
     }
-    void expectKw(Kw k, int number, const char* msg) {
+    void expectKw(Kw k, CErr number, const char* msg) {
         if (!isKw(k)) fail(number, msg);
         next();
     }
     void endOfStatement() {
         if (is(Tk::Colon) || is(Tk::Newline)) { next(); return; }
         if (is(Tk::Eof) || atBlockCloser()) return;
-        fail(1025, "Expected end of statement");
+        fail(CErr::ExpectedEndOfStatement, "Expected end of statement");
     }
     // "End Sub" and its kind may follow a statement on the same line without a colon:
     // x = 0 End Function
@@ -108,7 +108,7 @@ private:
         return k.type == Tk::Ident && (k.kw == Kw::None || isSoftKeyword(k.kw));
     }
     const Token& expectName() {
-        if (!isNameToken(cur())) fail(1010, "Expected identifier");
+        if (!isNameToken(cur())) fail(CErr::ExpectedIdentifier, "Expected identifier");
         const Token& k = cur();
         next();
         return k;
@@ -158,26 +158,26 @@ private:
             parseStatement(out);
             if (!(is(Tk::Colon) || is(Tk::Newline) || is(Tk::Eof) || (stopAtElse && isKw(Kw::Else)) ||
                   (isKw(Kw::End) && peek(1).kw == Kw::If)))
-                fail(1025, "Expected end of statement");
+                fail(CErr::ExpectedEndOfStatement, "Expected end of statement");
         }
     }
 
     [[noreturn]] void unclosed(const char* closer, const char* opener, int line) {
-        fail(1022, std::string("'") + closer + "' expected (to close '" + opener + "' at line " + std::to_string(line) + ")");
+        fail(CErr::UnclosedBlock, std::string("'") + closer + "' expected (to close '" + opener + "' at line " + std::to_string(line) + ")");
     }
 
     void parseStatement(Block& out) {
         DepthGuard g(*this);
         const Token& k = cur();
         if (k.type == Tk::Dot) { parseAssignOrCall(out, false); return; }
-        if (k.type != Tk::Ident) fail(1024, "Expected statement");
+        if (k.type != Tk::Ident) fail(CErr::ExpectedStatement, "Expected statement");
         switch (k.kw) {
         case Kw::Dim: next(); parseDim(out, k); return;
         case Kw::Public: case Kw::Private: {
             next();
             if (isKw(Kw::Function) || isKw(Kw::Sub) || isKw(Kw::Property)) { parseProcedure(nullptr, true, false); return; }
             if (isKw(Kw::Const)) { next(); parseConst(out, k); return; }
-            if (isKw(Kw::Default)) fail(1002, "Syntax error");
+            if (isKw(Kw::Default)) fail(CErr::SyntaxError, "Syntax error");
             parseDim(out, k);
             return;
         }
@@ -192,7 +192,7 @@ private:
         case Kw::Function: case Kw::Sub: parseProcedure(nullptr, true, false); return;
         case Kw::Property:
             // "Property Get" and friends belong in a class; elsewhere Property is a plain name.
-            if (peek(1).kw == Kw::Get || peek(1).kw == Kw::Let || peek(1).kw == Kw::Set) fail(1002, "Syntax error");
+            if (peek(1).kw == Kw::Get || peek(1).kw == Kw::Let || peek(1).kw == Kw::Set) fail(CErr::SyntaxError, "Syntax error");
             parseAssignOrCall(out, false);
             return;
         case Kw::Me: parseAssignOrCall(out, false); return;
@@ -207,14 +207,14 @@ private:
             s->line = k.line; s->col = k.col;
             s->isSet = true;
             s->target = parseTarget();
-            expect(Tk::Eq, 1011, "Expected '='");
+            expect(Tk::Eq, CErr::ExpectedEquals, "Expected '='");
             s->value = parseExpr();
             out.push_back(std::move(s));
             return;
         }
         case Kw::Let: next(); parseAssignOrCall(out, false); return;
         case Kw::On: parseOnError(out); return;
-        case Kw::Option: fail(1002, "'Option Explicit' must come before any other statement");
+        case Kw::Option: fail(CErr::SyntaxError, "'Option Explicit' must come before any other statement");
         case Kw::Erase: {
             next();
             auto s = std::make_unique<EraseStmt>();
@@ -228,7 +228,7 @@ private:
         case Kw::Class: parseClass(); return;
         default:
             if (isNameToken(k)) { parseAssignOrCall(out, false); return; }
-            fail(1024, "Expected statement");
+            fail(CErr::ExpectedStatement, "Expected statement");
         }
     }
 
@@ -254,7 +254,7 @@ private:
         }
         bool eos = atStatementEnd() || isKw(Kw::Else);
         if (!eos) {
-            if (explicitCall) fail(1025, "Expected end of statement");
+            if (explicitCall) fail(CErr::ExpectedEndOfStatement, "Expected end of statement");
             // "f (a) + 1, b": the parenthesis started the first argument, not an argument list;
             // so does the first one written after a blank: "Echo (New C).p, 2".
             size_t stopAt = spacedParen != SIZE_MAX ? spacedParen : lastParen;
@@ -263,7 +263,7 @@ private:
                 lhs = parseChain(nullptr, stopAt);
                 lastParen = stopAt;
             }
-            if (lhs->hasArgs && lastParen == SIZE_MAX) fail(1025, "Expected end of statement");
+            if (lhs->hasArgs && lastParen == SIZE_MAX) fail(CErr::ExpectedEndOfStatement, "Expected end of statement");
             lhs->hasArgs = true;
             for (;;) {
                 if (is(Tk::Comma)) {
@@ -278,11 +278,11 @@ private:
             for (const auto& a : lhs->args) lhs->depth = static_cast<uint16_t>(std::max<int>(lhs->depth, a->depth + 1));
         } else if (!explicitCall && lhs->hasArgs && (lhs->kind == EK::Name || lhs->kind == EK::Member)) {
             if (lhs->args.size() > 1)
-                throw CompileError{1044, "Cannot use parentheses when calling a Sub", lhs->line, lhs->col};
+                throw CompileError{CErr::ParenthesesCallingSub, "Cannot use parentheses when calling a Sub", lhs->line, lhs->col};
             if (lhs->args.size() == 1) lhs->args[0]->parens = true;
         }
         if (lhs->kind != EK::Name && lhs->kind != EK::Member && lhs->kind != EK::Index)
-            fail(1024, "Expected statement");
+            fail(CErr::ExpectedStatement, "Expected statement");
         auto s = std::make_unique<CallStmt>();
         s->line = first.line; s->col = first.col;
         s->call = std::move(lhs);
@@ -292,7 +292,7 @@ private:
     ExprP parseWithMember() {
         const Token& dot = cur();
         next();
-        if (cur().type != Tk::Ident) fail(1010, "Expected identifier");
+        if (cur().type != Tk::Ident) fail(CErr::ExpectedIdentifier, "Expected identifier");
         auto e = makeExpr(EK::Member, dot);
         e->name = cur().lower;
         e->display = std::string(cur().text);
@@ -308,7 +308,7 @@ private:
             // Call (New C).Method, Call (f)(x)
             next();
             e = parseExpr();
-            expect(Tk::RParen, 1006, "Expected ')'");
+            expect(Tk::RParen, CErr::ExpectedRParen, "Expected ')'");
             e->parens = true;
         } else if (is(Tk::Dot)) e = parseWithMember();
         else if (isKw(Kw::Me)) { e = makeExpr(EK::Me, cur()); e->display = "Me"; next(); }
@@ -325,10 +325,10 @@ private:
                 const Token& lp = cur();
                 next();
                 std::vector<ExprP> args = parseArgs();
-                expect(Tk::RParen, 1006, "Expected ')'");
+                expect(Tk::RParen, CErr::ExpectedRParen, "Expected ')'");
                 int h = e->depth;
                 for (const auto& a : args) h = std::max<int>(h, a->depth);
-                if (h + 1 > kMaxTreeHeight) fail(1026, "Expression too complex");
+                if (h + 1 > kMaxTreeHeight) fail(CErr::TooComplex, "Expression too complex");
                 if ((e->kind == EK::Name || e->kind == EK::Member) && !e->hasArgs) {
                     e->hasArgs = true;
                     e->args = std::move(args);
@@ -336,7 +336,7 @@ private:
                 } else {
                     auto ix = makeExpr(EK::Index, lp);
                     ix->depth = static_cast<uint16_t>(h + 1);
-                    if (ix->depth > kMaxTreeHeight) fail(1026, "Expression too complex");
+                    if (ix->depth > kMaxTreeHeight) fail(CErr::TooComplex, "Expression too complex");
                     ix->a = std::move(e);
                     ix->hasArgs = true;
                     ix->args = std::move(args);
@@ -348,10 +348,10 @@ private:
                 if (lastParen) *lastParen = SIZE_MAX;
                 const Token& dot = cur();
                 next();
-                if (cur().type != Tk::Ident) fail(1010, "Expected identifier");
+                if (cur().type != Tk::Ident) fail(CErr::ExpectedIdentifier, "Expected identifier");
                 auto m = makeExpr(EK::Member, dot);
                 m->depth = static_cast<uint16_t>(e->depth + 1);
-                if (m->depth > kMaxTreeHeight) fail(1026, "Expression too complex");
+                if (m->depth > kMaxTreeHeight) fail(CErr::TooComplex, "Expression too complex");
                 m->a = std::move(e);
                 m->name = cur().lower;
                 m->display = std::string(cur().text);
@@ -382,7 +382,7 @@ private:
         auto e = makeExpr(EK::Binary, at);
         e->op = op;
         e->depth = static_cast<uint16_t>(std::max(l->depth, r->depth) + 1);
-        if (e->depth > kMaxTreeHeight) fail(1026, "Expression too complex");
+        if (e->depth > kMaxTreeHeight) fail(CErr::TooComplex, "Expression too complex");
         e->a = std::move(l);
         e->b = std::move(r);
         return e;
@@ -534,7 +534,7 @@ private:
         case Tk::LParen: {
             next();
             ExprP e = parseExpr();
-            expect(Tk::RParen, 1006, "Expected ')'");
+            expect(Tk::RParen, CErr::ExpectedRParen, "Expected ')'");
             e->parens = true;
             // (New C).Prop, (f)(x)
             if (is(Tk::LParen) || (is(Tk::Dot) && !cur().spaceBefore)) return parsePostfix(std::move(e), SIZE_MAX);
@@ -567,10 +567,10 @@ private:
                     next();
                     return parsePostfix(nameExpr(k), SIZE_MAX);
                 }
-                fail(1015, "Expected expression");
+                fail(CErr::ExpectedExpression, "Expected expression");
             }
         default:
-            fail(1015, "Expected expression");
+            fail(CErr::ExpectedExpression, "Expected expression");
         }
     }
 
@@ -579,10 +579,10 @@ private:
     int32_t parseBound() {
         bool neg = false;
         if (is(Tk::Minus)) { neg = true; next(); }
-        if (!is(Tk::Number)) fail(1027, "Expected integer constant");
+        if (!is(Tk::Number)) fail(CErr::ExpectedIntegerConstant, "Expected integer constant");
         double d = conv::toDouble(cur().value);
         if (neg) d = -d;
-        if (d < 0 || d > 2147483646.0) fail(1027, "Expected integer constant");
+        if (d < 0 || d > 2147483646.0) fail(CErr::ExpectedIntegerConstant, "Expected integer constant");
         next();
         return static_cast<int32_t>(conv::roundHalfEven(d));
     }
@@ -602,9 +602,9 @@ private:
                         if (!is(Tk::Comma)) break;
                         next();
                     }
-                    if (item.bounds.size() > 60) fail(1002, "Syntax error");
+                    if (item.bounds.size() > 60) fail(CErr::SyntaxError, "Syntax error");
                 }
-                expect(Tk::RParen, 1006, "Expected ')'");
+                expect(Tk::RParen, CErr::ExpectedRParen, "Expected ')'");
             }
             s->items.push_back(std::move(item));
             if (!is(Tk::Comma)) break;
@@ -618,9 +618,9 @@ private:
         (void)k;
         for (;;) {
             const Token& nameTok = expectName();
-            expect(Tk::Eq, 1011, "Expected '='");
+            expect(Tk::Eq, CErr::ExpectedEquals, "Expected '='");
             ExprP v = parseExpr();
-            if (v->kind != EK::Literal) throw CompileError{1045, "Expected literal constant", v->line, v->col};
+            if (v->kind != EK::Literal) throw CompileError{CErr::ExpectedLiteral, "Expected literal constant", v->line, v->col};
             ConstDecl d{nameTok.lower, std::string(nameTok.text), nameTok.line, nameTok.col, v->lit};
             (fn_ ? fn_->consts : prog_->consts).push_back(std::move(d));
             if (!is(Tk::Comma)) break;
@@ -637,14 +637,14 @@ private:
         for (;;) {
             ReDimStmt::Item item;
             item.var = nameExpr(expectName());
-            expect(Tk::LParen, 1005, "Expected '('");
+            expect(Tk::LParen, CErr::ExpectedLParen, "Expected '('");
             for (;;) {
                 item.bounds.push_back(parseExpr());
                 if (!is(Tk::Comma)) break;
                 next();
             }
-            if (item.bounds.size() > 60) fail(1002, "Syntax error");
-            expect(Tk::RParen, 1006, "Expected ')'");
+            if (item.bounds.size() > 60) fail(CErr::SyntaxError, "Syntax error");
+            expect(Tk::RParen, CErr::ExpectedRParen, "Expected ')'");
             s->items.push_back(std::move(item));
             if (!is(Tk::Comma)) break;
             next();
@@ -660,7 +660,7 @@ private:
         auto s = std::make_unique<IfStmt>();
         s->line = k.line; s->col = k.col;
         s->conds.push_back(parseExpr());
-        expectKw(Kw::Then, 1017, "Expected 'Then'");
+        expectKw(Kw::Then, CErr::ExpectedThen, "Expected 'Then'");
         s->blocks.emplace_back();
         if (!(is(Tk::Newline) || is(Tk::Eof))) {
             // Single-line form: If c Then a : b Else c : d
@@ -679,7 +679,7 @@ private:
             if (isKw(Kw::ElseIf)) {
                 next();
                 s->conds.push_back(parseExpr());
-                expectKw(Kw::Then, 1017, "Expected 'Then'");
+                expectKw(Kw::Then, CErr::ExpectedThen, "Expected 'Then'");
                 s->blocks.emplace_back();
                 parseBlock(s->blocks.back());
                 continue;
@@ -701,7 +701,7 @@ private:
     void parseSelect(Block& out) {
         const Token& k = cur();
         next();
-        expectKw(Kw::Case, 1012, "Expected 'Case'");
+        expectKw(Kw::Case, CErr::ExpectedCase, "Expected 'Case'");
         auto s = std::make_unique<SelectStmt>();
         s->line = k.line; s->col = k.col;
         s->test = parseExpr();
@@ -712,13 +712,13 @@ private:
             next();
             if (isKw(Kw::Else)) {
                 next();
-                if (s->hasElse) fail(1002, "Syntax error");
+                if (s->hasElse) fail(CErr::SyntaxError, "Syntax error");
                 s->hasElse = true;
                 if (is(Tk::Colon)) next();
                 parseBlock(s->elseBlock);
                 continue;
             }
-            if (s->hasElse) fail(1002, "'Case' after 'Case Else'");
+            if (s->hasElse) fail(CErr::SyntaxError, "'Case' after 'Case Else'");
             SelectStmt::Case c;
             for (;;) {
                 c.values.push_back(parseExpr());
@@ -727,7 +727,7 @@ private:
             }
             // The first statement may follow on the same line: Case 1  y = 2
             bool startsStatement = is(Tk::Dot) || (is(Tk::Ident) && !isKw(Kw::To) && !isKw(Kw::Is));
-            if (!atEos() && !startsStatement) fail(1025, "Expected end of statement");
+            if (!atEos() && !startsStatement) fail(CErr::ExpectedEndOfStatement, "Expected end of statement");
             parseBlock(c.body);
             s->cases.push_back(std::move(c));
         }
@@ -748,7 +748,7 @@ private:
             auto s = std::make_unique<ForEachStmt>();
             s->line = k.line; s->col = k.col;
             s->var = nameExpr(expectName());
-            expectKw(Kw::In, 1019, "Expected 'In'");
+            expectKw(Kw::In, CErr::ExpectedIn, "Expected 'In'");
             s->coll = parseExpr();
             endOfStatement();
             parseBlock(s->body);
@@ -758,9 +758,9 @@ private:
             auto s = std::make_unique<ForStmt>();
             s->line = k.line; s->col = k.col;
             s->var = nameExpr(expectName());
-            expect(Tk::Eq, 1011, "Expected '='");
+            expect(Tk::Eq, CErr::ExpectedEquals, "Expected '='");
             s->from = parseExpr();
-            expectKw(Kw::To, 1013, "Expected 'To'");
+            expectKw(Kw::To, CErr::ExpectedTo, "Expected 'To'");
             s->to = parseExpr();
             if (isKw(Kw::Step)) {
                 next();
@@ -778,7 +778,7 @@ private:
         if (!isKw(Kw::Next)) unclosed("Next", "For", k.line);
         next();
         // The language takes no loop variable after Next.
-        if (!atEos() && !isKw(Kw::Else)) fail(1025, "Expected end of statement");
+        if (!atEos() && !isKw(Kw::Else)) fail(CErr::ExpectedEndOfStatement, "Expected end of statement");
     }
 
     void parseDo(Block& out) {
@@ -798,7 +798,7 @@ private:
         if (!isKw(Kw::Loop)) unclosed("Loop", "Do", k.line);
         next();
         if (isKw(Kw::While) || isKw(Kw::Until)) {
-            if (s->cond) fail(1025, "Expected end of statement");
+            if (s->cond) fail(CErr::ExpectedEndOfStatement, "Expected end of statement");
             s->until = isKw(Kw::Until);
             s->preTest = false;
             next();
@@ -832,15 +832,15 @@ private:
         next();
         auto s = std::make_unique<ExitStmt>();
         s->line = k.line; s->col = k.col;
-        if (cur().type != Tk::Ident) fail(1002, "Syntax error");
+        if (cur().type != Tk::Ident) fail(CErr::SyntaxError, "Syntax error");
         Kw w = cur().kw;
         bool ok = (w == Kw::Do && doDepth_ > 0) || (w == Kw::For && forDepth_ > 0) ||
                   (w == Kw::Function && fn_ && fn_->kind == ProcKind::Function) ||
                   (w == Kw::Sub && fn_ && fn_->kind == ProcKind::Sub) ||
                   (w == Kw::Property && fn_ && fn_->kind != ProcKind::Function && fn_->kind != ProcKind::Sub);
         if (w != Kw::Do && w != Kw::For && w != Kw::Function && w != Kw::Sub && w != Kw::Property)
-            fail(1002, "Syntax error");
-        if (!ok) fail(1039, "Invalid 'exit' statement");
+            fail(CErr::SyntaxError, "Syntax error");
+        if (!ok) fail(CErr::InvalidExit, "Invalid 'exit' statement");
         s->what = w;
         next();
         out.push_back(std::move(s));
@@ -849,20 +849,20 @@ private:
     void parseOnError(Block& out) {
         const Token& k = cur();
         next();
-        expectKw(Kw::Error, 1002, "Syntax error");
+        expectKw(Kw::Error, CErr::SyntaxError, "Syntax error");
         auto s = std::make_unique<OnErrorStmt>();
         s->line = k.line; s->col = k.col;
         if (isKw(Kw::Resume)) {
             next();
-            expectKw(Kw::Next, 1002, "Syntax error");
+            expectKw(Kw::Next, CErr::SyntaxError, "Syntax error");
             s->resumeNext = true;
         } else if (isKw(Kw::GoTo)) {
             next();
             if (!(is(Tk::Number) && cur().value.type() == VT::Integer && cur().value.i() == 0))
-                fail(1002, "Syntax error");
+                fail(CErr::SyntaxError, "Syntax error");
             next();
         } else {
-            fail(1002, "Syntax error");
+            fail(CErr::SyntaxError, "Syntax error");
         }
         out.push_back(std::move(s));
     }
@@ -890,18 +890,18 @@ private:
         const char* closer = k.kw == Kw::Sub ? "End Sub" : "End Function";
         Kw closeKw = k.kw;
         // A procedure may be written inside an If block; it is defined all the same.
-        if (fn_) fail(1002, "Syntax error");
+        if (fn_) fail(CErr::SyntaxError, "Syntax error");
         int savedBlockDepth = blockDepth_;
         blockDepth_ = 0;
         next();
         if (k.kw == Kw::Property) {
-            if (!cls) fail(1002, "Syntax error");
+            if (!cls) fail(CErr::SyntaxError, "Syntax error");
             opener = "Property";
             closer = "End Property";
             if (isKw(Kw::Get)) kind = ProcKind::PropertyGet;
             else if (isKw(Kw::Let)) kind = ProcKind::PropertyLet;
             else if (isKw(Kw::Set)) kind = ProcKind::PropertySet;
-            else fail(1002, "Expected 'Get', 'Let' or 'Set'");
+            else fail(CErr::SyntaxError, "Expected 'Get', 'Let' or 'Set'");
             next();
         }
         const Token& nameTok = expectName();
@@ -927,19 +927,19 @@ private:
                     prm.display = std::string(pn.text);
                     if (is(Tk::LParen)) {
                         next();
-                        expect(Tk::RParen, 1006, "Expected ')'");
+                        expect(Tk::RParen, CErr::ExpectedRParen, "Expected ')'");
                     }
                     for (const auto& q : f->params)
-                        if (q.name == prm.name) throw CompileError{1041, "Name redefined: '" + std::string(pn.text) + "'", pn.line, pn.col};
+                        if (q.name == prm.name) throw CompileError{CErr::NameRedefined, "Name redefined: '" + std::string(pn.text) + "'", pn.line, pn.col};
                     f->params.push_back(std::move(prm));
                     if (!is(Tk::Comma)) break;
                     next();
                 }
             }
-            expect(Tk::RParen, 1006, "Expected ')'");
+            expect(Tk::RParen, CErr::ExpectedRParen, "Expected ')'");
         }
         if ((kind == ProcKind::PropertyLet || kind == ProcKind::PropertySet) && f->params.empty())
-            fail(1002, "Syntax error");
+            fail(CErr::SyntaxError, "Syntax error");
         // The body may start on the header's line: Sub S() x = 1 End Sub
         if (atEos()) endOfStatement();
         fn_ = f.get();
@@ -959,7 +959,7 @@ private:
 
     void parseClass() {
         const Token& k = cur();
-        if (fn_ || blockDepth_ > 0) fail(1002, "Syntax error");
+        if (fn_ || blockDepth_ > 0) fail(CErr::SyntaxError, "Syntax error");
         next();
         const Token& nameTok = expectName();
         endOfStatement();
@@ -979,7 +979,7 @@ private:
                 next();
             }
             if (isKw(Kw::Default)) {
-                if (!isPublic) fail(1002, "Syntax error");
+                if (!isPublic) fail(CErr::SyntaxError, "Syntax error");
                 isDefault = true;
                 next();
             }
@@ -1005,7 +1005,7 @@ private:
                                 next();
                             }
                         }
-                        expect(Tk::RParen, 1006, "Expected ')'");
+                        expect(Tk::RParen, CErr::ExpectedRParen, "Expected ')'");
                     }
                     c->fields.push_back(std::move(fd));
                     if (!is(Tk::Comma)) break;

@@ -3,6 +3,8 @@
 // follow the language's typing rules.
 #pragma once
 
+#include "errors.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -193,8 +195,9 @@ struct ScriptError {
     bool located = false;
 };
 
-[[noreturn]] void raise(int number, std::string name = {});
+[[noreturn]] void raise(Err number, std::string name = {});
 std::string errorText(int number);  // the standard description of a runtime error number
+inline std::string errorText(Err number) { return errorText(static_cast<int>(number)); }
 
 // Conversions, with the language's rules and errors.
 namespace conv {

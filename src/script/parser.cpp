@@ -9,10 +9,51 @@ namespace {
 constexpr int kMaxDepth = 200;       // nesting of expressions and blocks; deeper is "too complex"
 constexpr int kMaxTreeHeight = 2000;  // height of one expression tree (long operator chains)
 
+// Binary operators and how tightly each binds (higher binds tighter): Imp loosest, then
+// Eqv, Xor, Or, And; Not (a prefix) sits between And and the comparisons; then &, + -,
+// Mod, \ (integer division), * /, and ^ tightest. Every one of them groups to the left:
+// 10 - 4 - 3 is 3, 2 ^ 3 ^ 2 is 64.
+namespace Prec {
+enum : int { Imp = 1, Eqv, Xor, Or, And, Not, Compare, Concat, Add, Mod, IntDiv, Mul, Pow };
+}
+enum class Assoc : uint8_t { Left, Right };
+
+struct BinaryOp {
+    Tk tk;
+    Kw kw;  // for word operators (tk is Ident)
+    Op op;
+    int prec;
+    Assoc assoc;
+};
+
+constexpr BinaryOp kBinaryOps[] = {
+    {Tk::Ident, Kw::Imp, Op::Imp, Prec::Imp, Assoc::Left},
+    {Tk::Ident, Kw::Eqv, Op::Eqv, Prec::Eqv, Assoc::Left},
+    {Tk::Ident, Kw::Xor, Op::Xor, Prec::Xor, Assoc::Left},
+    {Tk::Ident, Kw::Or, Op::Or, Prec::Or, Assoc::Left},
+    {Tk::Ident, Kw::And, Op::And, Prec::And, Assoc::Left},
+    {Tk::Eq, Kw::None, Op::Eq, Prec::Compare, Assoc::Left},
+    {Tk::Ne, Kw::None, Op::Ne, Prec::Compare, Assoc::Left},
+    {Tk::Lt, Kw::None, Op::Lt, Prec::Compare, Assoc::Left},
+    {Tk::Gt, Kw::None, Op::Gt, Prec::Compare, Assoc::Left},
+    {Tk::Le, Kw::None, Op::Le, Prec::Compare, Assoc::Left},
+    {Tk::Ge, Kw::None, Op::Ge, Prec::Compare, Assoc::Left},
+    {Tk::Ident, Kw::Is, Op::Is, Prec::Compare, Assoc::Left},
+    {Tk::Amp, Kw::None, Op::Concat, Prec::Concat, Assoc::Left},
+    {Tk::Plus, Kw::None, Op::Add, Prec::Add, Assoc::Left},
+    {Tk::Minus, Kw::None, Op::Sub, Prec::Add, Assoc::Left},
+    {Tk::Ident, Kw::Mod, Op::Mod, Prec::Mod, Assoc::Left},
+    {Tk::Backslash, Kw::None, Op::IntDiv, Prec::IntDiv, Assoc::Left},
+    {Tk::Star, Kw::None, Op::Mul, Prec::Mul, Assoc::Left},
+    {Tk::Slash, Kw::None, Op::Div, Prec::Mul, Assoc::Left},
+    {Tk::Caret, Kw::None, Op::Pow, Prec::Pow, Assoc::Left},
+};
+
 class Parser {
 public:
     explicit Parser(std::vector<Token> toks) : t_(std::move(toks)) {}
 
+    // ExprText := Expr {Newline | ":"} Eof   (the text of Eval)
     ExprP runExpression() {
         prog_ = std::make_unique<Program>();
         ExprP e = parseExpr();
@@ -21,6 +62,7 @@ public:
         return e;
     }
 
+    // Program := ["Option" "Explicit" EOS] Stmts Eof      (EOS: a newline or ":")
     std::unique_ptr<Program> run() {
         prog_ = std::make_unique<Program>();
         skipSeparators();
@@ -139,6 +181,7 @@ private:
         }
     }
 
+    // Stmts := { Stmt EOS }   (up to a word that ends the block: End, Else, Case, Loop, Next, Wend)
     void parseBlock(Block& out) {
         for (;;) {
             skipSeparators();
@@ -149,6 +192,7 @@ private:
     }
 
     // Statements after "Then" / "Else" on the same line.
+    // InlineStmts := Stmt { ":" Stmt }   (up to the line end, or Else when stopAtElse)
     void parseInline(Block& out, bool stopAtElse) {
         for (;;) {
             if (is(Tk::Newline) || is(Tk::Eof)) return;
@@ -166,6 +210,8 @@ private:
         fail(CErr::UnclosedBlock, std::string("'") + closer + "' expected (to close '" + opener + "' at line " + std::to_string(line) + ")");
     }
 
+    // Stmt := Dim | Const | ReDim | If | Select | For | Do | While | Exit | Procedure | Class
+    //       | "Set" Target "=" Expr | ["Let"] Target "=" Expr | ["Call"] CallStmt | On Error | Erase | With | "Stop"
     void parseStatement(Block& out) {
         DepthGuard g(*this);
         const Token& k = cur();
@@ -233,10 +279,12 @@ private:
     }
 
     // Target of Set / Let: a name or member chain, without space-separated arguments.
+    // Target := Chain
     ExprP parseTarget() {
         return parseChain(nullptr, SIZE_MAX);
     }
 
+    // AssignOrCall := Chain "=" Expr | Chain [Arg {"," Arg}]   (arguments without parentheses)
     void parseAssignOrCall(Block& out, bool explicitCall) {
         const Token& first = cur();
         size_t start = p_;
@@ -289,6 +337,7 @@ private:
         out.push_back(std::move(s));
     }
 
+    // WithMember := "." Ident
     ExprP parseWithMember() {
         const Token& dot = cur();
         next();
@@ -302,6 +351,7 @@ private:
 
     // A name or With-member followed by member accesses and argument lists; stops before
     // the token at position stop. lastParen receives the position of a trailing "(".
+    // Chain := ("(" Expr ")" | WithMember | "Me" | Name) Postfix
     ExprP parseChain(size_t* lastParen, size_t stop, size_t* spacedParen = nullptr) {
         ExprP e;
         if (is(Tk::LParen)) {
@@ -316,6 +366,7 @@ private:
         return parsePostfix(std::move(e), stop, lastParen, spacedParen);
     }
 
+    // Postfix := { "(" Args ")" | "." Ident }   ("." written without a blank before it)
     ExprP parsePostfix(ExprP e, size_t stop, size_t* lastParen = nullptr, size_t* spacedParen = nullptr) {
         for (;;) {
             if (p_ >= stop) return e;
@@ -363,6 +414,7 @@ private:
         }
     }
 
+    // Args := [Arg {"," Arg}]   where an Arg may be left out: f(1, , 3)
     std::vector<ExprP> parseArgs() {
         std::vector<ExprP> args;
         if (is(Tk::RParen)) return args;
@@ -376,7 +428,14 @@ private:
         return args;
     }
 
-    // ----- expressions, lowest precedence first
+    // ----- expressions: one precedence-climbing loop over the binary operator table
+
+    const BinaryOp* binaryOpAt() const {
+        const Token& k = cur();
+        for (const BinaryOp& o : kBinaryOps)
+            if (o.tk == k.type && (o.tk != Tk::Ident || o.kw == k.kw)) return &o;
+        return nullptr;
+    }
 
     ExprP binary(Op op, ExprP l, ExprP r, const Token& at) {
         auto e = makeExpr(EK::Binary, at);
@@ -388,102 +447,39 @@ private:
         return e;
     }
 
+    // Expr := Binary(Imp)
     ExprP parseExpr() {
         DepthGuard g(*this);
-        return parseImp();
+        return parseBinary(Prec::Imp);
     }
-    ExprP parseImp() {
-        ExprP l = parseEqv();
-        while (isKw(Kw::Imp)) { const Token& k = cur(); next(); l = binary(Op::Imp, std::move(l), parseEqv(), k); }
-        return l;
+    // Binary(p) := Operand(p) { BinaryOp(q >= p) Binary(q + 1) }
+    ExprP parseBinary(int minPrec) {
+        ExprP l = parseOperand(minPrec);
+        for (;;) {
+            const BinaryOp* o = binaryOpAt();
+            if (!o || o->prec < minPrec) return l;
+            const Token& k = cur();
+            next();
+            // A comparison's right side may be a Not: a = Not b (Not then takes b = c too).
+            int rhsMin = o->prec == Prec::Compare && isKw(Kw::Not) ? Prec::Not
+                         : o->assoc == Assoc::Left ? o->prec + 1 : o->prec;
+            l = binary(o->op, std::move(l), parseBinary(rhsMin), k);
+        }
     }
-    ExprP parseEqv() {
-        ExprP l = parseXor();
-        while (isKw(Kw::Eqv)) { const Token& k = cur(); next(); l = binary(Op::Eqv, std::move(l), parseXor(), k); }
-        return l;
-    }
-    ExprP parseXor() {
-        ExprP l = parseOr();
-        while (isKw(Kw::Xor)) { const Token& k = cur(); next(); l = binary(Op::Xor, std::move(l), parseOr(), k); }
-        return l;
-    }
-    ExprP parseOr() {
-        ExprP l = parseAnd();
-        while (isKw(Kw::Or)) { const Token& k = cur(); next(); l = binary(Op::Or, std::move(l), parseAnd(), k); }
-        return l;
-    }
-    ExprP parseAnd() {
-        ExprP l = parseNot();
-        while (isKw(Kw::And)) { const Token& k = cur(); next(); l = binary(Op::And, std::move(l), parseNot(), k); }
-        return l;
-    }
-    ExprP parseNot() {
-        if (isKw(Kw::Not)) {
+    // Operand(p) := "Not" Binary(Not)   (only where p is at most Not's level)
+    //             | SignedPrimary
+    ExprP parseOperand(int minPrec) {
+        if (minPrec <= Prec::Not && isKw(Kw::Not)) {
             DepthGuard g(*this);
             const Token& k = cur();
             next();
             auto e = makeExpr(EK::Unary, k);
             e->op = Op::Not;
-            e->a = parseNot();
+            e->a = parseBinary(Prec::Not);
             e->depth = static_cast<uint16_t>(e->a->depth + 1);
             return e;
         }
-        return parseCompare();
-    }
-    ExprP parseCompare() {
-        ExprP l = parseConcat();
-        for (;;) {
-            Op op;
-            switch (cur().type) {
-            case Tk::Eq: op = Op::Eq; break;
-            case Tk::Ne: op = Op::Ne; break;
-            case Tk::Lt: op = Op::Lt; break;
-            case Tk::Gt: op = Op::Gt; break;
-            case Tk::Le: op = Op::Le; break;
-            case Tk::Ge: op = Op::Ge; break;
-            default:
-                if (isKw(Kw::Is)) { op = Op::Is; break; }
-                return l;
-            }
-            const Token& k = cur();
-            next();
-            l = binary(op, std::move(l), isKw(Kw::Not) ? parseNot() : parseConcat(), k);
-        }
-    }
-    ExprP parseConcat() {
-        ExprP l = parseAdd();
-        while (is(Tk::Amp)) { const Token& k = cur(); next(); l = binary(Op::Concat, std::move(l), parseAdd(), k); }
-        return l;
-    }
-    ExprP parseAdd() {
-        ExprP l = parseMod();
-        while (is(Tk::Plus) || is(Tk::Minus)) {
-            const Token& k = cur();
-            Op op = is(Tk::Plus) ? Op::Add : Op::Sub;
-            next();
-            l = binary(op, std::move(l), parseMod(), k);
-        }
-        return l;
-    }
-    ExprP parseMod() {
-        ExprP l = parseIntDiv();
-        while (isKw(Kw::Mod)) { const Token& k = cur(); next(); l = binary(Op::Mod, std::move(l), parseIntDiv(), k); }
-        return l;
-    }
-    ExprP parseIntDiv() {
-        ExprP l = parseMul();
-        while (is(Tk::Backslash)) { const Token& k = cur(); next(); l = binary(Op::IntDiv, std::move(l), parseMul(), k); }
-        return l;
-    }
-    ExprP parseMul() {
-        ExprP l = parseUnary();
-        while (is(Tk::Star) || is(Tk::Slash)) {
-            const Token& k = cur();
-            Op op = is(Tk::Star) ? Op::Mul : Op::Div;
-            next();
-            l = binary(op, std::move(l), parseUnary(), k);
-        }
-        return l;
+        return parseSigned();
     }
     ExprP unaryOf(Op op, ExprP operand, const Token& k) {
         if (operand->kind == EK::Literal && op == Op::Neg && operand->lit.isNumericType() &&
@@ -500,22 +496,17 @@ private:
         e->a = std::move(operand);
         return e;
     }
-    ExprP parseUnary() { return parsePow(); }
-    ExprP parsePowOperand() {
+    // SignedPrimary := ("-" | "+") SignedPrimary | Primary
+    // The sign binds tighter than the power: -2 ^ 2 is 4, and 2 ^ -1 needs no parentheses.
+    ExprP parseSigned() {
         if (is(Tk::Minus) || is(Tk::Plus)) {
             DepthGuard g(*this);
             const Token& k = cur();
             Op op = is(Tk::Minus) ? Op::Neg : Op::Plus;
             next();
-            return unaryOf(op, parsePowOperand(), k);
+            return unaryOf(op, parseSigned(), k);
         }
         return parsePrimary();
-    }
-    ExprP parsePow() {
-        // The sign binds tighter than the power: -2 ^ 2 is 4.
-        ExprP l = parsePowOperand();
-        while (is(Tk::Caret)) { const Token& k = cur(); next(); l = binary(Op::Pow, std::move(l), parsePowOperand(), k); }
-        return l;
     }
 
     ExprP literal(const Token& k, Value v) {
@@ -525,6 +516,8 @@ private:
         return e;
     }
 
+    // Primary := Number | Date | String | "(" Expr ")" Postfix | WithMember Postfix | True | False
+    //          | Empty | Null | Nothing | "New" Name | "Me" Postfix | Name Postfix
     ExprP parsePrimary() {
         DepthGuard g(*this);
         const Token& k = cur();
@@ -576,6 +569,7 @@ private:
 
     // ----- declarations
 
+    // Bound := ["-"] Number   (a whole number from 0 up)
     int32_t parseBound() {
         bool neg = false;
         if (is(Tk::Minus)) { neg = true; next(); }
@@ -587,6 +581,7 @@ private:
         return static_cast<int32_t>(conv::roundHalfEven(d));
     }
 
+    // Dim := ("Dim" | "Public" | "Private") Name ["(" [Bound {"," Bound}] ")"] {"," ...}
     void parseDim(Block& out, const Token& k) {
         auto s = std::make_unique<DimStmt>();
         s->line = k.line; s->col = k.col;
@@ -613,6 +608,7 @@ private:
         out.push_back(std::move(s));
     }
 
+    // Const := ["Public" | "Private"] "Const" Name "=" Literal {"," Name "=" Literal}
     void parseConst(Block& out, const Token& k) {
         (void)out;
         (void)k;
@@ -628,6 +624,7 @@ private:
         }
     }
 
+    // ReDim := "ReDim" ["Preserve"] Name "(" Expr {"," Expr} ")" {"," ...}
     void parseReDim(Block& out) {
         const Token& k = cur();
         next();
@@ -654,6 +651,8 @@ private:
 
     // ----- control flow
 
+    // If := "If" Expr "Then" (InlineStmts ["Else" InlineStmts] ["End" "If"]
+    //      | EOS Stmts {"ElseIf" Expr "Then" Stmts} ["Else" Stmts] "End" "If")
     void parseIf(Block& out) {
         const Token& k = cur();
         next();
@@ -698,6 +697,7 @@ private:
         out.push_back(std::move(s));
     }
 
+    // Select := "Select" "Case" Expr EOS {"Case" Expr {"," Expr} Stmts} ["Case" "Else" Stmts] "End" "Select"
     void parseSelect(Block& out) {
         const Token& k = cur();
         next();
@@ -738,6 +738,8 @@ private:
         out.push_back(std::move(s));
     }
 
+    // For := "For" Name "=" Expr "To" Expr ["Step" Expr] EOS Stmts Next
+    //       | "For" "Each" Name "In" Expr EOS Stmts Next
     void parseFor(Block& out) {
         const Token& k = cur();
         next();
@@ -774,6 +776,7 @@ private:
         --forDepth_;
         --blockDepth_;
     }
+    // Next := "Next"
     void closeNext(const Token& k) {
         if (!isKw(Kw::Next)) unclosed("Next", "For", k.line);
         next();
@@ -781,6 +784,7 @@ private:
         if (!atEos() && !isKw(Kw::Else)) fail(CErr::ExpectedEndOfStatement, "Expected end of statement");
     }
 
+    // Do := "Do" [("While" | "Until") Expr] EOS Stmts "Loop" [("While" | "Until") Expr]
     void parseDo(Block& out) {
         const Token& k = cur();
         next();
@@ -809,6 +813,7 @@ private:
         out.push_back(std::move(s));
     }
 
+    // While := "While" Expr EOS Stmts "Wend"
     void parseWhile(Block& out) {
         const Token& k = cur();
         next();
@@ -827,6 +832,7 @@ private:
         out.push_back(std::move(s));
     }
 
+    // Exit := "Exit" ("Do" | "For" | "Function" | "Sub" | "Property")
     void parseExit(Block& out) {
         const Token& k = cur();
         next();
@@ -846,6 +852,7 @@ private:
         out.push_back(std::move(s));
     }
 
+    // OnError := "On" "Error" ("Resume" "Next" | "GoTo" "0")
     void parseOnError(Block& out) {
         const Token& k = cur();
         next();
@@ -867,6 +874,7 @@ private:
         out.push_back(std::move(s));
     }
 
+    // With := "With" Expr EOS Stmts "End" "With"
     void parseWith(Block& out) {
         const Token& k = cur();
         next();
@@ -883,6 +891,9 @@ private:
         out.push_back(std::move(s));
     }
 
+    // Procedure := ("Sub" | "Function" | "Property" ("Get" | "Let" | "Set")) Name
+    //              ["(" [Param {"," Param}] ")"] Stmts "End" ("Sub" | "Function" | "Property")
+    // Param := ["ByVal" | "ByRef"] Name ["(" ")"]
     void parseProcedure(ClassDef* cls, bool isPublic, bool isDefault) {
         const Token& k = cur();
         ProcKind kind = k.kw == Kw::Sub ? ProcKind::Sub : ProcKind::Function;
@@ -957,6 +968,8 @@ private:
         else prog_->functions.push_back(std::move(f));
     }
 
+    // Class := "Class" Name EOS {[Public | Private] [Default] Procedure | ("Dim" | Public | Private) Field {"," Field}}
+    //          "End" "Class"     Field := Name ["(" [Bound {"," Bound}] ")"]
     void parseClass() {
         const Token& k = cur();
         if (fn_ || blockDepth_ > 0) fail(CErr::SyntaxError, "Syntax error");

@@ -489,11 +489,13 @@ void Interp::execErase(const EraseStmt* s) {
 
 Value* Interp::varPtr(const Expr* e) {
     switch (e->bind) {
-    case NB::Local: return frame_->slots[e->slot];
-    case NB::Global: return &globals_[e->gslot];
-    case NB::GlobalImplicit: gDefined_[e->gslot] = 1; return &globals_[e->gslot];
-    case NB::Dynamic: return gDefined_[e->gslot] ? &globals_[e->gslot] : frame_->slots[e->slot];
-    case NB::Field: return &frame_->me->fields()[e->slot];
+    case NB::Local: return localSlot(e);
+    case NB::Global: return &globalSlot(e);
+    case NB::GlobalImplicit: gDefined_[e->gslot] = 1; return &globalSlot(e);
+    case NB::Dynamic: return gDefined_[e->gslot] ? &globalSlot(e) : localSlot(e);
+    case NB::Field:
+        assert(frame_->me && static_cast<size_t>(e->slot) < frame_->me->fields().size());
+        return &frame_->me->fields()[e->slot];
     case NB::XGlobal:
         if (!xglobals_) xglobals_ = std::make_unique<std::deque<Value>>();
         if (static_cast<size_t>(e->gslot) >= xglobals_->size()) xglobals_->resize(e->gslot + 1);
@@ -589,10 +591,10 @@ Value Interp::eval(const Expr* e) {
     case EK::Name:
         if (!e->hasArgs) {
             switch (e->bind) {
-            case NB::Local: return *frame_->slots[e->slot];
-            case NB::Global: return globals_[e->gslot];
+            case NB::Local: return *localSlot(e);
+            case NB::Global: return globalSlot(e);
             case NB::GlobalImplicit:
-                if (!globals_[e->gslot].isEmpty()) return globals_[e->gslot];
+                if (!globalSlot(e).isEmpty()) return globals_[e->gslot];
                 break;
             default: break;
             }
@@ -863,16 +865,22 @@ Value Interp::callProc(const Function* f, ClassInstance* self, const Expr* site,
     Value selfKeep = self ? Value::object(self) : Value();  // the object outlives its running method
     Frame fr;
     fr.slots = ptrs;
+    fr.nSlots = f->nSlots;
     fr.fn = f;
     fr.me = self;
     Frame* saved = frame_;
     const Stmt* savedStmt = curStmt_;
     frame_ = &fr;
     ++depth_;
+    assert(depth_ <= limits_.maxCallDepth);
     struct Restore {
         Interp& in;
         Frame* saved;
-        ~Restore() { in.frame_ = saved; --in.depth_; }
+        ~Restore() {
+            assert(in.depth_ > 0 && "frame stack unbalanced");
+            in.frame_ = saved;
+            --in.depth_;
+        }
     } restore{*this, saved};
     exec(f->body);
     curStmt_ = savedStmt;

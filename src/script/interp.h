@@ -7,6 +7,7 @@
 #include "object.h"
 
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -178,6 +179,7 @@ private:
 
     struct Frame {
         Value** slots = nullptr;
+        int nSlots = 0;               // slots holds this many; the resolver numbers within it
         bool resumeNext = false;
         const Function* fn = nullptr;
         ClassInstance* me = nullptr;
@@ -189,6 +191,15 @@ private:
     Value evalMember(const Expr* e, Invoke kind, const Value* letValue);
     Value evalBinary(const Expr* e);
     Value evalUnary(const Expr* e);
+    // The variable a Local / Dynamic-local name is bound to: a slot of the running procedure.
+    Value* localSlot(const Expr* e) const {
+        assert(frame_ && e->slot >= 0 && e->slot < frame_->nSlots && "slot outside the frame");
+        return frame_->slots[e->slot];
+    }
+    Value& globalSlot(const Expr* e) {
+        assert(e->gslot >= 0 && static_cast<size_t>(e->gslot) < globals_.size() && "global slot out of range");
+        return globals_[e->gslot];
+    }
     Value callUser(const Function* f, const Expr* site) { return callProc(f, nullptr, site, nullptr, 0, nullptr); }
     // Runs a procedure; arguments come from the call site (by reference where allowed) or
     // as values; extra is the assigned value of a Property Let / Set.

@@ -33,6 +33,7 @@ void chargeSlow(size_t bytes) {
 void destroyRc(RcBase* p) {
     static thread_local bool active = false;
     static thread_local std::vector<RcBase*> pending;
+    assert(p->rc == 0);
     if (active) { pending.push_back(p); return; }
     active = true;
     if (p->finalize()) delete p;

@@ -22,6 +22,24 @@ Value fAscW(Interp&, A a, int) {
     char16_t u = static_cast<unsigned char>(s[0]) < 0x80 ? static_cast<char16_t>(s[0]) : text16::decode(s)[0];
     return Value::integer(static_cast<int16_t>(u));
 }
+// Mid and MidB: the start (from 1) and the length (-1: to the end).
+void midArgs(A a, int n, int32_t& start, int32_t& len) {
+    if (a[1].isNull() || (has(a, n, 2) && a[2].isNull())) raise(Err::InvalidUseOfNull);
+    start = conv::toLong(a[1]);
+    if (start < 1) raise(Err::InvalidProcedureCall);
+    len = has(a, n, 2) ? nonNegLong(a[2]) : -1;
+}
+// InStr and InStrB: the start is the first argument when three or more are given; returns
+// the index of the text searched in.
+int inStrStart(A a, int n, int32_t& start) {
+    start = 1;
+    if (n < 3) return 0;
+    if (a[0].isNull()) raise(Err::InvalidUseOfNull);
+    start = conv::toLong(a[0]);
+    if (start < 1) raise(Err::InvalidProcedureCall);
+    return 1;
+}
+
 // The byte functions see a text as its UTF-16 bytes, low byte first. A lone byte (an odd
 // count) is kept as a letter of that code, as the stored text has no half letters.
 std::u16string units(const std::string& s) {
@@ -64,24 +82,16 @@ Value fRightB(Interp&, A a, int) {
     return textOfBytes(std::string_view(b).substr(b.size() - l));
 }
 Value fMidB(Interp&, A a, int n) {
-    if (a[1].isNull() || (has(a, n, 2) && a[2].isNull())) raise(Err::InvalidUseOfNull);
-    int32_t start = conv::toLong(a[1]);
-    if (start < 1) raise(Err::InvalidProcedureCall);
-    int32_t len = has(a, n, 2) ? nonNegLong(a[2]) : -1;
+    int32_t start, len;
+    midArgs(a, n, start, len);
     if (a[0].isNull()) return a[0];
     std::string b = bytesOf(units(text(a[0])));
     if (static_cast<size_t>(start) > b.size()) return Value::str("");
     return textOfBytes(len < 0 ? std::string_view(b).substr(start - 1) : std::string_view(b).substr(start - 1, len));
 }
 Value fInStrB(Interp&, A a, int n) {
-    int32_t start = 1;
-    int i = 0;
-    if (n >= 3) {
-        if (a[0].isNull()) raise(Err::InvalidUseOfNull);
-        start = conv::toLong(a[0]);
-        if (start < 1) raise(Err::InvalidProcedureCall);
-        i = 1;
-    }
+    int32_t start;
+    int i = inStrStart(a, n, start);
     if (a[i].isNull() || a[i + 1].isNull()) return Value::null();
     std::string h = bytesOf(units(text(a[i]))), nd = bytesOf(units(text(a[i + 1])));
     if (static_cast<size_t>(start) > h.size()) return Value::lng(0);
@@ -106,14 +116,8 @@ Value fChrW(Interp&, A a, int) {
     return Value::str(text16::fromUnit(static_cast<char16_t>(n)));
 }
 Value fInStr(Interp& in, A a, int n) {
-    int32_t start = 1;
-    int i = 0;
-    if (n >= 3) {
-        if (a[0].isNull()) raise(Err::InvalidUseOfNull);
-        start = conv::toLong(a[0]);
-        if (start < 1) raise(Err::InvalidProcedureCall);
-        i = 1;
-    }
+    int32_t start;
+    int i = inStrStart(a, n, start);
     bool tc = compareMode(a, n, 3);
     if (a[i].isNull() || a[i + 1].isNull()) return Value::null();
     std::string s1 = text(a[i]), s2 = text(a[i + 1]);
@@ -160,47 +164,37 @@ Value fInStrRev(Interp& in, A a, int n) {
     }
     return Value::lng(0);
 }
-Value fLCase(Interp&, A a, int) {
-    if (a[0].isNull()) return a[0];
-    std::string s = text(a[0]);
-    if (text16::isAscii(s)) return Value::str(lower(std::move(s)));
+// LCase and UCase.
+Value caseMapped(const Value& v, bool up) {
+    if (v.isNull()) return v;
+    std::string s = text(v);
+    if (text16::isAscii(s)) return Value::str(up ? upper(std::move(s)) : lower(std::move(s)));
     std::u16string u = text16::decode(s);
-    for (auto& c : u) c = text16::lower(c);
+    for (auto& c : u) c = up ? text16::upper(c) : text16::lower(c);
     return Value::str(text16::encode(u));
 }
-Value fUCase(Interp&, A a, int) {
-    if (a[0].isNull()) return a[0];
-    std::string s = text(a[0]);
-    if (text16::isAscii(s)) return Value::str(upper(std::move(s)));
-    std::u16string u = text16::decode(s);
-    for (auto& c : u) c = text16::upper(c);
-    return Value::str(text16::encode(u));
-}
-Value fLeft(Interp&, A a, int) {
-    int32_t len = nonNegLong(a[1]);
-    if (a[0].isNull()) return a[0];
-    std::string s = text(a[0]);
-    if (text16::isAscii(s)) return Value::str(s.substr(0, std::min<size_t>(len, s.size())));
-    std::u16string u = text16::decode(s);
-    return Value::str(text16::encode(std::u16string_view(u).substr(0, std::min<size_t>(len, u.size()))));
-}
-Value fRight(Interp&, A a, int) {
+Value fLCase(Interp&, A a, int) { return caseMapped(a[0], false); }
+Value fUCase(Interp&, A a, int) { return caseMapped(a[0], true); }
+
+// Left and Right: the first or the last len letters (UTF-16 units).
+Value edge(A a, bool fromRight) {
     int32_t len = nonNegLong(a[1]);
     if (a[0].isNull()) return a[0];
     std::string s = text(a[0]);
     if (text16::isAscii(s)) {
         size_t l = std::min<size_t>(len, s.size());
-        return Value::str(s.substr(s.size() - l));
+        return Value::str(fromRight ? s.substr(s.size() - l) : s.substr(0, l));
     }
     std::u16string u = text16::decode(s);
     size_t l = std::min<size_t>(len, u.size());
-    return Value::str(text16::encode(std::u16string_view(u).substr(u.size() - l)));
+    std::u16string_view v(u);
+    return Value::str(text16::encode(fromRight ? v.substr(u.size() - l) : v.substr(0, l)));
 }
+Value fLeft(Interp&, A a, int) { return edge(a, false); }
+Value fRight(Interp&, A a, int) { return edge(a, true); }
 Value fMid(Interp&, A a, int n) {
-    if (a[1].isNull() || (has(a, n, 2) && a[2].isNull())) raise(Err::InvalidUseOfNull);
-    int32_t start = conv::toLong(a[1]);
-    if (start < 1) raise(Err::InvalidProcedureCall);
-    int32_t len = has(a, n, 2) ? nonNegLong(a[2]) : -1;
+    int32_t start, len;
+    midArgs(a, n, start, len);
     if (a[0].isNull()) return a[0];
     std::string s = text(a[0]);
     if (text16::isAscii(s)) {

@@ -539,11 +539,11 @@ public:
             if (ts->utf16 && ::lseek(::fileno(f), 0, SEEK_END) == 0 && std::fwrite("\xFF\xFE", 1, 2, f) != 2) raise(Err::DeviceIOError);
             return keep;
         }
-        case 2: {
+        case 2: case 4: {  // FileExists, FolderExists
             needArgs(argc, 1, 1);
             std::string p = sandboxPath(in_.host().runFolder, str(0));
             std::error_code ec;
-            return Value::boolean(fs::is_regular_file(p, ec));
+            return Value::boolean(id == 2 ? fs::is_regular_file(p, ec) : fs::is_directory(p, ec));
         }
         case 3: {
             needArgs(argc, 1, 2);
@@ -552,12 +552,6 @@ public:
             if (!fs::is_regular_file(p, ec)) raise(Err::FileNotFound);
             if (!fs::remove(p, ec) || ec) raise(Err::PermissionDenied);
             return {};
-        }
-        case 4: {
-            needArgs(argc, 1, 1);
-            std::string p = sandboxPath(in_.host().runFolder, str(0));
-            std::error_code ec;
-            return Value::boolean(fs::is_directory(p, ec));
         }
         case 5: {
             needArgs(argc, 2, 2);

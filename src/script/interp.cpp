@@ -1061,6 +1061,14 @@ Value Interp::evalUnary(const Expr* e) {
     }
 }
 
+Value Interp::checkedText(Value r) {
+    if (r.isString()) {
+        checkLength(r.s().size());
+        if (r.s().size() > kBigText) poll();
+    }
+    return r;
+}
+
 Value Interp::evalBinary(const Expr* e) {
     checkStack();
     if (e->op == Op::Is) {
@@ -1076,29 +1084,16 @@ Value Interp::evalBinary(const Expr* e) {
     if (b.isObject()) { curNode_ = e->b.get(); b = deref(b); }
     curNode_ = e;
     switch (e->op) {
-    case Op::Add: {
-        Value r = opAdd(a, b);
-        if (r.isString()) {
-            checkLength(r.s().size());
-            if (r.s().size() > kBigText) poll();
-        }
-        return r;
-    }
+    case Op::Add: return checkedText(opAdd(a, b));
     case Op::Sub: return opSub(a, b);
     case Op::Mul: return opMul(a, b);
     case Op::Div: return opDiv(a, b);
     case Op::IntDiv: return opIntDiv(a, b);
     case Op::Mod: return opMod(a, b);
     case Op::Pow: return opPow(a, b);
-    case Op::Concat: {
+    case Op::Concat:
         if (a.isString() && b.isString()) checkLength(a.s().size() + b.s().size());
-        Value r = opConcat(a, b);
-        if (r.isString()) {
-            checkLength(r.s().size());
-            if (r.s().size() > kBigText) poll();
-        }
-        return r;
-    }
+        return checkedText(opConcat(a, b));
     case Op::And: return opAnd(a, b);
     case Op::Or: return opOr(a, b);
     case Op::Xor: return opXor(a, b);

@@ -156,6 +156,31 @@ private:
         return k;
     }
 
+    template <class S>
+    std::unique_ptr<S> stmtAt(const Token& at) {
+        auto s = std::make_unique<S>();
+        s->line = at.line;
+        s->col = at.col;
+        return s;
+    }
+
+    // List := Item {"," Item}
+    template <class F>
+    void commaList(F&& item) {
+        for (;;) {
+            item();
+            if (!is(Tk::Comma)) return;
+            next();
+        }
+    }
+
+    // Closes a block with "End" and its word: End If, End Select, ...
+    void closeEnd(Kw kw, const char* closer, const char* opener, int line) {
+        if (!(isKw(Kw::End) && peek(1).kw == kw)) unclosed(closer, opener, line);
+        next();
+        next();
+    }
+
     ExprP makeExpr(EK kind, const Token& at) {
         auto e = std::make_unique<Expr>();
         e->kind = kind;
@@ -249,8 +274,7 @@ private:
         }
         case Kw::Set: {
             next();
-            auto s = std::make_unique<AssignStmt>();
-            s->line = k.line; s->col = k.col;
+            auto s = stmtAt<AssignStmt>(k);
             s->isSet = true;
             s->target = parseTarget();
             expect(Tk::Eq, CErr::ExpectedEquals, "Expected '='");
@@ -263,8 +287,7 @@ private:
         case Kw::Option: fail(CErr::SyntaxError, "'Option Explicit' must come before any other statement");
         case Kw::Erase: {
             next();
-            auto s = std::make_unique<EraseStmt>();
-            s->line = k.line; s->col = k.col;
+            auto s = stmtAt<EraseStmt>(k);
             s->var = nameExpr(expectName());
             out.push_back(std::move(s));
             return;
@@ -293,8 +316,7 @@ private:
         ExprP lhs = parseChain(&lastParen, SIZE_MAX, &spacedParen);
         if (!explicitCall && is(Tk::Eq)) {
             next();
-            auto s = std::make_unique<AssignStmt>();
-            s->line = first.line; s->col = first.col;
+            auto s = stmtAt<AssignStmt>(first);
             s->target = std::move(lhs);
             s->value = parseExpr();
             out.push_back(std::move(s));
@@ -331,8 +353,7 @@ private:
         }
         if (lhs->kind != EK::Name && lhs->kind != EK::Member && lhs->kind != EK::Index)
             fail(CErr::ExpectedStatement, "Expected statement");
-        auto s = std::make_unique<CallStmt>();
-        s->line = first.line; s->col = first.col;
+        auto s = stmtAt<CallStmt>(first);
         s->call = std::move(lhs);
         out.push_back(std::move(s));
     }
@@ -581,30 +602,28 @@ private:
         return static_cast<int32_t>(conv::roundHalfEven(d));
     }
 
-    // Dim := ("Dim" | "Public" | "Private") Name ["(" [Bound {"," Bound}] ")"] {"," ...}
+    // DimBounds := "(" [Bound {"," Bound}] ")"   (more than maxDims is a syntax error)
+    void parseDimBounds(std::vector<int32_t>& bounds, size_t maxDims) {
+        next();
+        if (!is(Tk::RParen)) {
+            commaList([&] { bounds.push_back(parseBound()); });
+            if (bounds.size() > maxDims) fail(CErr::SyntaxError, "Syntax error");
+        }
+        expect(Tk::RParen, CErr::ExpectedRParen, "Expected ')'");
+    }
+
+    // Dim := ("Dim" | "Public" | "Private") Name [DimBounds] {"," Name [DimBounds]}
     void parseDim(Block& out, const Token& k) {
-        auto s = std::make_unique<DimStmt>();
-        s->line = k.line; s->col = k.col;
-        for (;;) {
+        auto s = stmtAt<DimStmt>(k);
+        commaList([&] {
             DimStmt::Item item;
             item.var = nameExpr(expectName());
             if (is(Tk::LParen)) {
-                next();
                 item.isArray = true;
-                if (!is(Tk::RParen)) {
-                    for (;;) {
-                        item.bounds.push_back(parseBound());
-                        if (!is(Tk::Comma)) break;
-                        next();
-                    }
-                    if (item.bounds.size() > 60) fail(CErr::SyntaxError, "Syntax error");
-                }
-                expect(Tk::RParen, CErr::ExpectedRParen, "Expected ')'");
+                parseDimBounds(item.bounds, 60);
             }
             s->items.push_back(std::move(item));
-            if (!is(Tk::Comma)) break;
-            next();
-        }
+        });
         out.push_back(std::move(s));
     }
 
@@ -612,40 +631,31 @@ private:
     void parseConst(Block& out, const Token& k) {
         (void)out;
         (void)k;
-        for (;;) {
+        commaList([&] {
             const Token& nameTok = expectName();
             expect(Tk::Eq, CErr::ExpectedEquals, "Expected '='");
             ExprP v = parseExpr();
             if (v->kind != EK::Literal) throw CompileError{CErr::ExpectedLiteral, "Expected literal constant", v->line, v->col};
             ConstDecl d{nameTok.lower, std::string(nameTok.text), nameTok.line, nameTok.col, v->lit};
             (fn_ ? fn_->consts : prog_->consts).push_back(std::move(d));
-            if (!is(Tk::Comma)) break;
-            next();
-        }
+        });
     }
 
     // ReDim := "ReDim" ["Preserve"] Name "(" Expr {"," Expr} ")" {"," ...}
     void parseReDim(Block& out) {
         const Token& k = cur();
         next();
-        auto s = std::make_unique<ReDimStmt>();
-        s->line = k.line; s->col = k.col;
+        auto s = stmtAt<ReDimStmt>(k);
         if (isKw(Kw::Preserve)) { s->preserve = true; next(); }
-        for (;;) {
+        commaList([&] {
             ReDimStmt::Item item;
             item.var = nameExpr(expectName());
             expect(Tk::LParen, CErr::ExpectedLParen, "Expected '('");
-            for (;;) {
-                item.bounds.push_back(parseExpr());
-                if (!is(Tk::Comma)) break;
-                next();
-            }
+            commaList([&] { item.bounds.push_back(parseExpr()); });
             if (item.bounds.size() > 60) fail(CErr::SyntaxError, "Syntax error");
             expect(Tk::RParen, CErr::ExpectedRParen, "Expected ')'");
             s->items.push_back(std::move(item));
-            if (!is(Tk::Comma)) break;
-            next();
-        }
+        });
         out.push_back(std::move(s));
     }
 
@@ -656,8 +666,7 @@ private:
     void parseIf(Block& out) {
         const Token& k = cur();
         next();
-        auto s = std::make_unique<IfStmt>();
-        s->line = k.line; s->col = k.col;
+        auto s = stmtAt<IfStmt>(k);
         s->conds.push_back(parseExpr());
         expectKw(Kw::Then, CErr::ExpectedThen, "Expected 'Then'");
         s->blocks.emplace_back();
@@ -690,9 +699,7 @@ private:
             }
             break;
         }
-        if (!(isKw(Kw::End) && peek(1).kw == Kw::If)) unclosed("End If", "If", k.line);
-        next();
-        next();
+        closeEnd(Kw::If, "End If", "If", k.line);
         --blockDepth_;
         out.push_back(std::move(s));
     }
@@ -702,8 +709,7 @@ private:
         const Token& k = cur();
         next();
         expectKw(Kw::Case, CErr::ExpectedCase, "Expected 'Case'");
-        auto s = std::make_unique<SelectStmt>();
-        s->line = k.line; s->col = k.col;
+        auto s = stmtAt<SelectStmt>(k);
         s->test = parseExpr();
         endOfStatement();
         skipSeparators();
@@ -720,20 +726,14 @@ private:
             }
             if (s->hasElse) fail(CErr::SyntaxError, "'Case' after 'Case Else'");
             SelectStmt::Case c;
-            for (;;) {
-                c.values.push_back(parseExpr());
-                if (!is(Tk::Comma)) break;
-                next();
-            }
+            commaList([&] { c.values.push_back(parseExpr()); });
             // The first statement may follow on the same line: Case 1  y = 2
             bool startsStatement = is(Tk::Dot) || (is(Tk::Ident) && !isKw(Kw::To) && !isKw(Kw::Is));
             if (!atEos() && !startsStatement) fail(CErr::ExpectedEndOfStatement, "Expected end of statement");
             parseBlock(c.body);
             s->cases.push_back(std::move(c));
         }
-        if (!(isKw(Kw::End) && peek(1).kw == Kw::Select)) unclosed("End Select", "Select", k.line);
-        next();
-        next();
+        closeEnd(Kw::Select, "End Select", "Select", k.line);
         --blockDepth_;
         out.push_back(std::move(s));
     }
@@ -747,8 +747,7 @@ private:
         ++forDepth_;
         if (isKw(Kw::Each)) {
             next();
-            auto s = std::make_unique<ForEachStmt>();
-            s->line = k.line; s->col = k.col;
+            auto s = stmtAt<ForEachStmt>(k);
             s->var = nameExpr(expectName());
             expectKw(Kw::In, CErr::ExpectedIn, "Expected 'In'");
             s->coll = parseExpr();
@@ -757,8 +756,7 @@ private:
             closeNext(k);
             out.push_back(std::move(s));
         } else {
-            auto s = std::make_unique<ForStmt>();
-            s->line = k.line; s->col = k.col;
+            auto s = stmtAt<ForStmt>(k);
             s->var = nameExpr(expectName());
             expect(Tk::Eq, CErr::ExpectedEquals, "Expected '='");
             s->from = parseExpr();
@@ -788,8 +786,7 @@ private:
     void parseDo(Block& out) {
         const Token& k = cur();
         next();
-        auto s = std::make_unique<DoStmt>();
-        s->line = k.line; s->col = k.col;
+        auto s = stmtAt<DoStmt>(k);
         if (isKw(Kw::While) || isKw(Kw::Until)) {
             s->until = isKw(Kw::Until);
             next();
@@ -817,8 +814,7 @@ private:
     void parseWhile(Block& out) {
         const Token& k = cur();
         next();
-        auto s = std::make_unique<DoStmt>();
-        s->line = k.line; s->col = k.col;
+        auto s = stmtAt<DoStmt>(k);
         s->cond = parseExpr();
         endOfStatement();
         ++blockDepth_;
@@ -836,8 +832,7 @@ private:
     void parseExit(Block& out) {
         const Token& k = cur();
         next();
-        auto s = std::make_unique<ExitStmt>();
-        s->line = k.line; s->col = k.col;
+        auto s = stmtAt<ExitStmt>(k);
         if (cur().type != Tk::Ident) fail(CErr::SyntaxError, "Syntax error");
         Kw w = cur().kw;
         bool ok = (w == Kw::Do && doDepth_ > 0) || (w == Kw::For && forDepth_ > 0) ||
@@ -857,8 +852,7 @@ private:
         const Token& k = cur();
         next();
         expectKw(Kw::Error, CErr::SyntaxError, "Syntax error");
-        auto s = std::make_unique<OnErrorStmt>();
-        s->line = k.line; s->col = k.col;
+        auto s = stmtAt<OnErrorStmt>(k);
         if (isKw(Kw::Resume)) {
             next();
             expectKw(Kw::Next, CErr::SyntaxError, "Syntax error");
@@ -878,15 +872,12 @@ private:
     void parseWith(Block& out) {
         const Token& k = cur();
         next();
-        auto s = std::make_unique<WithStmt>();
-        s->line = k.line; s->col = k.col;
+        auto s = stmtAt<WithStmt>(k);
         s->obj = parseExpr();
         endOfStatement();
         ++blockDepth_;
         parseBlock(s->body);
-        if (!(isKw(Kw::End) && peek(1).kw == Kw::With)) unclosed("End With", "With", k.line);
-        next();
-        next();
+        closeEnd(Kw::With, "End With", "With", k.line);
         --blockDepth_;
         out.push_back(std::move(s));
     }
@@ -929,7 +920,7 @@ private:
         if (is(Tk::LParen)) {
             next();
             if (!is(Tk::RParen)) {
-                for (;;) {
+                commaList([&] {
                     Function::Param prm;
                     if (isKw(Kw::ByVal)) { prm.byVal = true; next(); }
                     else if (isKw(Kw::ByRef)) next();
@@ -943,9 +934,7 @@ private:
                     for (const auto& q : f->params)
                         if (q.name == prm.name) throw CompileError{CErr::NameRedefined, "Name redefined: '" + std::string(pn.text) + "'", pn.line, pn.col};
                     f->params.push_back(std::move(prm));
-                    if (!is(Tk::Comma)) break;
-                    next();
-                }
+                });
             }
             expect(Tk::RParen, CErr::ExpectedRParen, "Expected ')'");
         }
@@ -957,9 +946,7 @@ private:
         int savedDo = doDepth_, savedFor = forDepth_;
         doDepth_ = forDepth_ = 0;
         parseBlock(f->body);
-        if (!(isKw(Kw::End) && peek(1).kw == closeKw)) unclosed(closer, opener, k.line);
-        next();
-        next();
+        closeEnd(closeKw, closer, opener, k.line);
         doDepth_ = savedDo;
         forDepth_ = savedFor;
         blockDepth_ = savedBlockDepth;
@@ -969,7 +956,7 @@ private:
     }
 
     // Class := "Class" Name EOS {[Public | Private] [Default] Procedure | ("Dim" | Public | Private) Field {"," Field}}
-    //          "End" "Class"     Field := Name ["(" [Bound {"," Bound}] ")"]
+    //          "End" "Class"     Field := Name [DimBounds]
     void parseClass() {
         const Token& k = cur();
         if (fn_ || blockDepth_ > 0) fail(CErr::SyntaxError, "Syntax error");
@@ -1000,7 +987,7 @@ private:
                 parseProcedure(c.get(), isPublic, isDefault);
             } else if (!isDefault && (isKw(Kw::Dim) || modifier)) {
                 if (isKw(Kw::Dim)) next();
-                for (;;) {
+                commaList([&] {
                     const Token& fn = expectName();
                     ClassDef::Field fd;
                     fd.name = fn.lower;
@@ -1009,21 +996,11 @@ private:
                     fd.line = fn.line;
                     fd.col = fn.col;
                     if (is(Tk::LParen)) {
-                        next();
                         fd.isArray = true;
-                        if (!is(Tk::RParen)) {
-                            for (;;) {
-                                fd.bounds.push_back(parseBound());
-                                if (!is(Tk::Comma)) break;
-                                next();
-                            }
-                        }
-                        expect(Tk::RParen, CErr::ExpectedRParen, "Expected ')'");
+                        parseDimBounds(fd.bounds, SIZE_MAX);
                     }
                     c->fields.push_back(std::move(fd));
-                    if (!is(Tk::Comma)) break;
-                    next();
-                }
+                });
             } else {
                 unclosed("End Class", "Class", k.line);
             }

@@ -1061,12 +1061,9 @@ Value Interp::evalUnary(const Expr* e) {
     }
 }
 
-Value Interp::checkedText(Value r) {
-    if (r.isString()) {
-        checkLength(r.s().size());
-        if (r.s().size() > kBigText) poll();
-    }
-    return r;
+void Interp::checkText(const Value& r) {
+    checkLength(r.s().size());
+    if (r.s().size() > kBigText) poll();
 }
 
 Value Interp::evalBinary(const Expr* e) {
@@ -1084,16 +1081,23 @@ Value Interp::evalBinary(const Expr* e) {
     if (b.isObject()) { curNode_ = e->b.get(); b = deref(b); }
     curNode_ = e;
     switch (e->op) {
-    case Op::Add: return checkedText(opAdd(a, b));
+    case Op::Add: {
+        Value r = opAdd(a, b);
+        if (r.isString()) checkText(r);
+        return r;
+    }
     case Op::Sub: return opSub(a, b);
     case Op::Mul: return opMul(a, b);
     case Op::Div: return opDiv(a, b);
     case Op::IntDiv: return opIntDiv(a, b);
     case Op::Mod: return opMod(a, b);
     case Op::Pow: return opPow(a, b);
-    case Op::Concat:
+    case Op::Concat: {
         if (a.isString() && b.isString()) checkLength(a.s().size() + b.s().size());
-        return checkedText(opConcat(a, b));
+        Value r = opConcat(a, b);
+        if (r.isString()) checkText(r);
+        return r;
+    }
     case Op::And: return opAnd(a, b);
     case Op::Or: return opOr(a, b);
     case Op::Xor: return opXor(a, b);

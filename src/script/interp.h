@@ -192,7 +192,7 @@ private:
     Value evalBinary(const Expr* e);
     Value evalUnary(const Expr* e);
     // A text that + or & made: within the length bound, and a long one lets the run read its clock.
-    Value checkedText(Value r);
+    void checkText(const Value& r);
     // The variable a Local / Dynamic-local name is bound to: a slot of the running procedure.
     Value* localSlot(const Expr* e) const {
         assert(frame_ && e->slot >= 0 && e->slot < frame_->nSlots && "slot outside the frame");

@@ -9,6 +9,8 @@ out="${FUZZ_OUT:-$root/build/fuzz}"
 secs="${1:-60}"
 mkdir -p "$out/corpus" "$out/artifacts"
 
+# No -DNDEBUG: the interpreter's asserts (slots inside the frame, frame depth, reference
+# counts) stay on while fuzzing.
 clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root/src/script" "$root"/src/script/*.cpp "$here/script_fuzzer.cpp" \

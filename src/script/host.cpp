@@ -101,9 +101,9 @@ RunResult runProgram(const std::string& source, const std::string& scriptName,
                           : a.kind == AbortSignal::Cancelled ? ErrorKind::Cancelled : ErrorKind::StepLimit;
             result = failure(k, scriptName, 0, in.errorLine(), in.errorCol(), "Runtime error", a.message);
         } catch (const std::bad_alloc&) {
-            result = failure(ErrorKind::Runtime, scriptName, 7, in.errorLine(), in.errorCol(), "Runtime error", errorText(7));
+            result = failure(ErrorKind::Runtime, scriptName, int(Err::OutOfMemory), in.errorLine(), in.errorCol(), "Runtime error", errorText(Err::OutOfMemory));
         } catch (const std::length_error&) {
-            result = failure(ErrorKind::Runtime, scriptName, 7, in.errorLine(), in.errorCol(), "Runtime error", errorText(7));
+            result = failure(ErrorKind::Runtime, scriptName, int(Err::OutOfMemory), in.errorLine(), in.errorCol(), "Runtime error", errorText(Err::OutOfMemory));
         }
         in.finish();
     }

@@ -34,13 +34,13 @@ bool given(const Value* args, int argc, int i) { return i < argc && !args[i].isM
 // Text as a host method receives it: Booleans as -1 / 0, Null refused.
 std::string hostText(Interp& in, const Value& v0) {
     Value v = in.deref(v0);
-    if (v.isNull()) raise(94);
-    if (v.isArray()) raise(13);
+    if (v.isNull()) raise(Err::InvalidUseOfNull);
+    if (v.isArray()) raise(Err::TypeMismatch);
     return conv::toDisplay(v);
 }
 
 void needArgs(int argc, int min, int max) {
-    if (argc < min || argc > max) raise(450);
+    if (argc < min || argc > max) raise(Err::WrongArgumentCount);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -79,8 +79,8 @@ public:
             int32_t n = conv::toLong(in_.deref(args[0]));
             // Numbers past 16 bits are no error numbers, except the system's own codes that
             // the language knows: E_OUTOFMEMORY is "Out of memory".
-            if (n == static_cast<int32_t>(0x8007000E)) n = 7;
-            if (n == 0 || n > 65535) raise(5);
+            if (n == static_cast<int32_t>(0x8007000E)) n = int32_t(Err::OutOfMemory);
+            if (n == 0 || n > 65535) raise(Err::InvalidProcedureCall);
             // What Raise leaves out stays as the last error left it.
             bool keep = e.number != 0;
             ScriptError se;
@@ -100,7 +100,7 @@ public:
             if (kind == Invoke::Let) { e.helpContext = conv::toLong(in_.deref(*let)); return {}; }
             return Value::lng(e.helpContext);
         }
-        raise(438);
+        raise(Err::NoSuchMember);
     }
 
 private:
@@ -120,11 +120,11 @@ public:
         return findName(names, 3, n);
     }
     Value invoke(Interp& in, int id, Invoke kind, Value* args, int argc, const Value*) override {
-        if (kind == Invoke::Let) raise(450);
+        if (kind == Invoke::Let) raise(Err::WrongArgumentCount);
         if (id == 0) {
             needArgs(argc, 1, 1);
             int32_t i = conv::toLong(in.deref(args[0]));
-            if (i < 0 || static_cast<size_t>(i) >= args_.size()) raise(9);
+            if (i < 0 || static_cast<size_t>(i) >= args_.size()) raise(Err::SubscriptOutOfRange);
             return Value::str(args_[i]);
         }
         needArgs(argc, 0, 0);
@@ -149,7 +149,7 @@ public:
         return findName(names, 4, n);
     }
     Value invoke(Interp& in, int id, Invoke kind, Value* args, int argc, const Value*) override {
-        if (kind == Invoke::Let) raise(450);
+        if (kind == Invoke::Let) raise(Err::WrongArgumentCount);
         std::string text;
         switch (id) {
         case 0: needArgs(argc, 1, 1); text = hostText(in, args[0]); break;
@@ -157,7 +157,7 @@ public:
         case 2: {
             needArgs(argc, 1, 1);
             int32_t n = conv::toLong(in.deref(args[0]));
-            if (n < 0) raise(5);
+            if (n < 0) raise(Err::InvalidProcedureCall);
             in.checkLength(static_cast<size_t>(n));
             text.assign(static_cast<size_t>(n), '\n');
             break;
@@ -188,7 +188,7 @@ public:
     Value invoke(Interp& in, int id, Invoke kind, Value* args, int argc, const Value* let) override {
         if (kind == Invoke::Let) {
             if (id == 13 || id == 14) { (void)let; return {}; }
-            raise(450);
+            raise(Err::WrongArgumentCount);
         }
         switch (id) {
         case 0: {
@@ -196,7 +196,7 @@ public:
             for (int i = 0; i < argc; ++i) {
                 if (i) line += ' ';
                 Value v = in.deref(args[i]);
-                if (v.isArray()) raise(13);
+                if (v.isArray()) raise(Err::TypeMismatch);
                 if (!v.isMissing()) line += conv::toDisplay(v);
             }
             line += '\n';
@@ -235,7 +235,7 @@ public:
         case 13: return Value::boolean(false);
         case 14: return Value::lng(0);
         }
-        raise(438);
+        raise(Err::NoSuchMember);
     }
 
 private:
@@ -271,14 +271,14 @@ public:
         return findName(names, 13, n);
     }
     Value invoke(Interp& in, int id, Invoke kind, Value* args, int argc, const Value*) override {
-        if (kind == Invoke::Let) raise(450);
+        if (kind == Invoke::Let) raise(Err::WrongArgumentCount);
         switch (id) {
         case 0: needArgs(argc, 1, 1); put(hostText(in, args[0])); return {};
         case 1: needArgs(argc, 0, 1); put((argc ? hostText(in, args[0]) : std::string()) + "\r\n"); return {};
         case 2: {
             needArgs(argc, 1, 1);
             int32_t n = conv::toLong(in.deref(args[0]));
-            if (n < 0) raise(5);
+            if (n < 0) raise(Err::InvalidProcedureCall);
             in.checkLength(static_cast<size_t>(n) * 2);
             std::string s;
             for (int32_t i = 0; i < n; ++i) s += "\r\n";
@@ -288,7 +288,7 @@ public:
         case 3: {
             needArgs(argc, 0, 0);
             readable();
-            if (pos_ >= data_.size()) raise(62);
+            if (pos_ >= data_.size()) raise(Err::InputPastEndOfFile);
             size_t e = data_.find_first_of("\r\n", pos_);
             std::string line = data_.substr(pos_, e == std::string::npos ? std::string::npos : e - pos_);
             if (e == std::string::npos) pos_ = data_.size();
@@ -299,7 +299,7 @@ public:
         case 4: {
             needArgs(argc, 0, 0);
             readable();
-            if (pos_ >= data_.size()) raise(62);
+            if (pos_ >= data_.size()) raise(Err::InputPastEndOfFile);
             std::string rest = data_.substr(pos_);
             advance(rest.size());
             return Value::str(std::move(rest));
@@ -308,8 +308,8 @@ public:
             needArgs(argc, 1, 1);
             readable();
             int32_t n = conv::toLong(in.deref(args[0]));
-            if (n < 0) raise(5);
-            if (id == 5 && pos_ >= data_.size()) raise(62);
+            if (n < 0) raise(Err::InvalidProcedureCall);
+            if (id == 5 && pos_ >= data_.size()) raise(Err::InputPastEndOfFile);
             // n letters (UTF-16 units), not bytes
             size_t end = pos_;
             for (int32_t k = 0; k < n && end < data_.size(); ++k) {
@@ -327,7 +327,7 @@ public:
         case 7: {
             needArgs(argc, 0, 0);
             readable();
-            if (pos_ >= data_.size()) raise(62);
+            if (pos_ >= data_.size()) raise(Err::InputPastEndOfFile);
             size_t e = data_.find('\n', pos_);
             pos_ = e == std::string::npos ? data_.size() : e + 1;
             ++line_;
@@ -347,21 +347,21 @@ public:
             return Value::lng(static_cast<int32_t>(pos_ - (ls == std::string::npos ? 0 : ls + 1)) + 1);
         }
         }
-        raise(438);
+        raise(Err::NoSuchMember);
     }
 
 private:
     void readable() {
-        if (closed_ || mode_ != Reading) raise(54);
+        if (closed_ || mode_ != Reading) raise(Err::BadFileMode);
     }
     void put(const std::string& s) {
-        if (closed_ || mode_ == Reading) raise(54);
+        if (closed_ || mode_ == Reading) raise(Err::BadFileMode);
         if (utf16) {
             std::string b;
             for (char16_t c : text16::decode(s)) { b += static_cast<char>(c & 0xFF); b += static_cast<char>(c >> 8); }
-            if (!b.empty() && std::fwrite(b.data(), 1, b.size(), file_) != b.size()) raise(57);
+            if (!b.empty() && std::fwrite(b.data(), 1, b.size(), file_) != b.size()) raise(Err::DeviceIOError);
         } else if (!s.empty() && std::fwrite(s.data(), 1, s.size(), file_) != s.size()) {
-            raise(57);
+            raise(Err::DeviceIOError);
         }
         for (char c : s) {
             if (c == '\n') { ++line_; column_ = 1; }
@@ -399,9 +399,9 @@ private:
 fs::path runRoot(const std::string& runFolder) {
     std::error_code ec;
     fs::path root = runFolder.empty() ? fs::current_path(ec) : fs::path(runFolder);
-    if (ec) raise(76);
+    if (ec) raise(Err::PathNotFound);
     root = fs::weakly_canonical(fs::absolute(root, ec), ec);
-    if (ec) raise(76);
+    if (ec) raise(Err::PathNotFound);
     std::string rs = root.string();
     while (rs.size() > 1 && rs.back() == '/') rs.pop_back();
     return rs;
@@ -413,7 +413,7 @@ fs::path runRoot(const std::string& runFolder) {
 // pipe would otherwise let the script write outside the folder or wait for ever.
 int openInRunFolder(const std::string& runFolder, const std::string& full, int flags) {
     std::string rs = runRoot(runFolder).string();
-    if (full.size() <= rs.size() || full.compare(0, rs.size(), rs) != 0) raise(70);
+    if (full.size() <= rs.size() || full.compare(0, rs.size(), rs) != 0) raise(Err::PermissionDenied);
     std::string rel = full.substr(rs.size());
     std::vector<std::string> names;
     size_t i = 0;
@@ -423,14 +423,14 @@ int openInRunFolder(const std::string& runFolder, const std::string& full, int f
         if (j > i) names.push_back(rel.substr(i, j - i));
         i = j + 1;
     }
-    if (names.empty()) raise(70);
+    if (names.empty()) raise(Err::PermissionDenied);
     int dir = ::open(rs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) raise(76);
+    if (dir < 0) raise(Err::PathNotFound);
     for (size_t k = 0; k + 1 < names.size(); ++k) {
         int next = ::openat(dir, names[k].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         int err = errno;
         ::close(dir);
-        if (next < 0) raise(err == ENOENT || err == ENOTDIR ? 76 : 70);
+        if (next < 0) raise(err == ENOENT || err == ENOTDIR ? Err::PathNotFound : Err::PermissionDenied);
         dir = next;
     }
     int fd = ::openat(dir, names.back().c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
@@ -438,17 +438,17 @@ int openInRunFolder(const std::string& runFolder, const std::string& full, int f
     ::close(dir);
     if (fd < 0) {
         switch (err) {
-        case ENOENT: raise(53);
-        case EEXIST: raise(58);
-        case EMFILE: case ENFILE: raise(67);
-        case ENOSPC: raise(61);
-        default: raise(70);
+        case ENOENT: raise(Err::FileNotFound);
+        case EEXIST: raise(Err::FileAlreadyExists);
+        case EMFILE: case ENFILE: raise(Err::TooManyFiles);
+        case ENOSPC: raise(Err::DiskFull);
+        default: raise(Err::PermissionDenied);
         }
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        raise(70);
+        raise(Err::PermissionDenied);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
@@ -459,7 +459,7 @@ std::FILE* openStream(const std::string& runFolder, const std::string& full, int
     std::FILE* f = ::fdopen(fd, mode);
     if (!f) {
         ::close(fd);
-        raise(70);
+        raise(Err::PermissionDenied);
     }
     return f;
 }
@@ -480,7 +480,7 @@ public:
         return findName(names, 11, n);
     }
     Value invoke(Interp& in, int id, Invoke kind, Value* args, int argc, const Value*) override {
-        if (kind == Invoke::Let) raise(450);
+        if (kind == Invoke::Let) raise(Err::WrongArgumentCount);
         auto str = [&](int i) { return conv::toStr(in.deref(args[i])); };
         auto flag = [&](int i, bool def) { return given(args, argc, i) ? conv::toBool(in.deref(args[i])) : def; };
         switch (id) {
@@ -495,7 +495,7 @@ public:
             // Unicode: UTF-16 with its mark, as the component writes it; otherwise UTF-8.
             if (flag(2, false)) {
                 ts->utf16 = true;
-                if (std::fwrite("\xFF\xFE", 1, 2, f) != 2) raise(57);
+                if (std::fwrite("\xFF\xFE", 1, 2, f) != 2) raise(Err::DeviceIOError);
             }
             return keep;
         }
@@ -510,16 +510,16 @@ public:
                 char buf[65536];
                 ssize_t n;
                 while ((n = ::read(fd, buf, sizeof buf)) > 0) {
-                    if (content.size() + static_cast<size_t>(n) > in.limits().maxStringLength) { ::close(fd); raise(7); }
+                    if (content.size() + static_cast<size_t>(n) > in.limits().maxStringLength) { ::close(fd); raise(Err::OutOfMemory); }
                     content.append(buf, static_cast<size_t>(n));
                     in.poll();
                 }
                 ::close(fd);
-                if (n < 0) raise(57);
+                if (n < 0) raise(Err::DeviceIOError);
                 content = text16::fromFileBytes(content);
                 return Value::object(new TextStreamObject(TextStreamObject::Reading, nullptr, std::move(content)));
             }
-            if (mode != TextStreamObject::Writing && mode != TextStreamObject::Appending) raise(5);
+            if (mode != TextStreamObject::Writing && mode != TextStreamObject::Appending) raise(Err::InvalidProcedureCall);
             // Appending reads the file's mark, so it opens for reading too.
             int flags = (mode == 2 ? O_WRONLY | O_TRUNC : O_RDWR | O_APPEND) | (create ? O_CREAT : 0);
             auto m = static_cast<TextStreamObject::Mode>(mode);
@@ -536,28 +536,22 @@ public:
             } else if (format == -1) {
                 ts->utf16 = true;
             }
-            if (ts->utf16 && ::lseek(::fileno(f), 0, SEEK_END) == 0 && std::fwrite("\xFF\xFE", 1, 2, f) != 2) raise(57);
+            if (ts->utf16 && ::lseek(::fileno(f), 0, SEEK_END) == 0 && std::fwrite("\xFF\xFE", 1, 2, f) != 2) raise(Err::DeviceIOError);
             return keep;
         }
-        case 2: {
+        case 2: case 4: {  // FileExists, FolderExists
             needArgs(argc, 1, 1);
             std::string p = sandboxPath(in_.host().runFolder, str(0));
             std::error_code ec;
-            return Value::boolean(fs::is_regular_file(p, ec));
+            return Value::boolean(id == 2 ? fs::is_regular_file(p, ec) : fs::is_directory(p, ec));
         }
         case 3: {
             needArgs(argc, 1, 2);
             std::string p = sandboxPath(in_.host().runFolder, str(0));
             std::error_code ec;
-            if (!fs::is_regular_file(p, ec)) raise(53);
-            if (!fs::remove(p, ec) || ec) raise(70);
+            if (!fs::is_regular_file(p, ec)) raise(Err::FileNotFound);
+            if (!fs::remove(p, ec) || ec) raise(Err::PermissionDenied);
             return {};
-        }
-        case 4: {
-            needArgs(argc, 1, 1);
-            std::string p = sandboxPath(in_.host().runFolder, str(0));
-            std::error_code ec;
-            return Value::boolean(fs::is_directory(p, ec));
         }
         case 5: {
             needArgs(argc, 2, 2);
@@ -582,7 +576,7 @@ public:
         }
         case 10: needArgs(argc, 1, 1); return Value::str(sandboxPath(in_.host().runFolder, str(0)));
         }
-        raise(438);
+        raise(Err::NoSuchMember);
     }
 
 private:
@@ -592,22 +586,22 @@ private:
 }  // namespace
 
 std::string sandboxPath(const std::string& runFolder, const std::string& path) {
-    if (path.empty() || path.find('\0') != std::string::npos) raise(52);
+    if (path.empty() || path.find('\0') != std::string::npos) raise(Err::BadFileNameOrNumber);
     std::string p = path;
     std::replace(p.begin(), p.end(), '\\', '/');
     // A drive letter names a place that cannot be inside the run folder.
-    if (p.size() >= 2 && ascii::isAlpha(static_cast<unsigned char>(p[0])) && p[1] == ':') raise(70);
+    if (p.size() >= 2 && ascii::isAlpha(static_cast<unsigned char>(p[0])) && p[1] == ':') raise(Err::PermissionDenied);
     std::error_code ec;
     fs::path root = runRoot(runFolder);
     fs::path cand(p);
     if (!cand.is_absolute()) cand = root / cand;
     cand = fs::weakly_canonical(cand, ec);
-    if (ec) raise(76);
+    if (ec) raise(Err::PathNotFound);
     std::string rs = root.string(), cs = cand.string();
     while (rs.size() > 1 && rs.back() == '/') rs.pop_back();
     bool inside = cs == rs ||
                   (cs.size() > rs.size() && cs.compare(0, rs.size(), rs) == 0 && (cs[rs.size()] == '/' || rs == "/"));
-    if (!inside) raise(70);
+    if (!inside) raise(Err::PermissionDenied);
     return cs;
 }
 
@@ -621,7 +615,7 @@ Value Interp::createObject(const std::string& progId) {
     if (id == "scripting.filesystemobject") return Value::object(makeFileSystemObject(*this));
     if (id == "scripting.dictionary") return Value::object(makeDictionary(*this));
     if (id == "vbscript.regexp") return Value::object(makeRegExp());
-    raise(429, progId);
+    raise(Err::CannotCreateObject, progId);
 }
 
 }  // namespace qvs

@@ -21,7 +21,7 @@ namespace {
 constexpr uint64_t kCheckEvery = 256;
 constexpr size_t kBigText = 1 << 16;
 
-[[noreturn]] void raiseNamed(int number, const std::string& display) { raise(number, display); }
+[[noreturn]] void raiseNamed(Err number, const std::string& display) { raise(number, display); }
 
 bool isVarBind(NB b) {
     return b == NB::Local || b == NB::Global || b == NB::GlobalImplicit || b == NB::Dynamic ||
@@ -168,9 +168,9 @@ void Interp::recordError(const ScriptError& e) {
 Value Interp::deref(const Value& v) {
     if (!v.isObject()) return v;
     Object* o = v.obj();
-    if (!o) raise(91);
+    if (!o) raise(Err::ObjectNotSet);
     int id = o->memberId("");
-    if (id < 0) raise(438);
+    if (id < 0) raise(Err::NoSuchMember);
     return o->invoke(*this, id, Invoke::Get, nullptr, 0, nullptr);
 }
 
@@ -230,7 +230,7 @@ Interp::Flow Interp::execStmt(const Stmt* s) {
         auto* x = static_cast<const WithStmt*>(s);
         Value o = eval(x->obj.get());
         // With Nothing is allowed; only using a member of it fails.
-        if (!o.isObject()) { curNode_ = x->obj.get(); raise(424); }
+        if (!o.isObject()) { curNode_ = x->obj.get(); raise(Err::ObjectRequired); }
         withStack_.push_back(std::move(o));
         struct Pop { std::vector<Value>& st; ~Pop() { st.pop_back(); } } pop{withStack_};
         return exec(x->body);
@@ -290,7 +290,7 @@ Interp::Flow Interp::execFor(const ForStmt* s) {
     to = conv::toNumeric(to);
     if (s->step) curNode_ = s->step.get();
     step = conv::toNumeric(step);
-    if (from.isNull() || to.isNull() || step.isNull()) raise(94);
+    if (from.isNull() || to.isNull() || step.isNull()) raise(Err::InvalidUseOfNull);
     curNode_ = nullptr;
     bool up = conv::toDouble(step) >= 0;
     *varPtr(s->var.get()) = from;
@@ -302,7 +302,7 @@ Interp::Flow Interp::execFor(const ForStmt* s) {
             done = up ? v->i() > to.i() : v->i() < to.i();
         } else {
             int c = compareValues(*v, to, false, false);
-            if (c == 2) raise(94);
+            if (c == 2) raise(Err::InvalidUseOfNull);
             done = up ? c > 0 : c < 0;
         }
         if (done) break;
@@ -333,7 +333,7 @@ Interp::Flow Interp::execForEach(const ForEachStmt* s) {
         return Flow::Normal;
     }
     if (c.isObject()) {
-        if (!c.obj()) raise(424);
+        if (!c.obj()) raise(Err::ObjectRequired);
         std::vector<Value> items = c.obj()->items();
         for (auto& item : items) {
             *varPtr(s->var.get()) = item;
@@ -344,7 +344,7 @@ Interp::Flow Interp::execForEach(const ForEachStmt* s) {
         }
         return Flow::Normal;
     }
-    raise(451);
+    raise(Err::NotACollection);
 }
 
 Interp::Flow Interp::execDo(const DoStmt* s) {
@@ -373,7 +373,7 @@ void Interp::execCall(const CallStmt* s) {
         if (e->bind == NB::Builtin) {
             callBuiltin(e->bi, e, true);
             // A conversion whose value is thrown away: "Call CInt(1)".
-            if (e->bi->use == Builtin::Conversion) { curNode_ = e; raise(458, e->display); }
+            if (e->bi->use == Builtin::Conversion) { curNode_ = e; raise(Err::UnsupportedType, e->display); }
             return;
         }
         if (e->bind == NB::Method) { invokeClassSite(frame_->me, e->slot, Invoke::Call, e, nullptr); return; }
@@ -385,7 +385,7 @@ void Interp::execCall(const CallStmt* s) {
             if (v->isObject() && v->obj()) {
                 curNode_ = e;
                 int id = v->obj()->memberId("");
-                if (id < 0) raise(438, e->display);
+                if (id < 0) raise(Err::NoSuchMember, e->display);
                 std::vector<Value> args;
                 evalArgs(e, args);
                 Value keep = *v;
@@ -394,10 +394,10 @@ void Interp::execCall(const CallStmt* s) {
             }
             if (v->isArray() && e->hasArgs) { indexValue(*v, e); return; }
             curNode_ = e;
-            raise(13, e->display);
+            raise(Err::TypeMismatch, e->display);
         }
         curNode_ = e;
-        raise(13, e->display);
+        raise(Err::TypeMismatch, e->display);
     case EK::Member:
         evalMember(e, Invoke::Call, nullptr);
         return;
@@ -417,9 +417,9 @@ void Interp::execDim(const DimStmt* s) {
             uint64_t total = 1;
             for (int32_t b : item.bounds) {
                 // Each count on its own too: a zero-length dimension keeps the product small.
-                if (!fitsDimension(b)) { curNode_ = item.var.get(); raise(7); }
+                if (!fitsDimension(b)) { curNode_ = item.var.get(); raise(Err::OutOfMemory); }
                 total *= static_cast<uint64_t>(b) + 1;
-                if (total > limits_.maxArrayElements) { curNode_ = item.var.get(); raise(7); }
+                if (total > limits_.maxArrayElements) { curNode_ = item.var.get(); raise(Err::OutOfMemory); }
                 a->dims.push_back(b + 1);
             }
             a->data.resize(total);
@@ -438,26 +438,26 @@ void Interp::execReDim(const ReDimStmt* s) {
             // reads them first).
             curNode_ = item.var.get();
             Value* v = varPtr(item.var.get());
-            if (v->isArray() && v->arr()->fixed) raise(10);
+            if (v->isArray() && v->arr()->fixed) raise(Err::ArrayFixedOrLocked);
         }
         for (const auto& be : item.bounds) {
             Value b = deref(eval(be.get()));
             curNode_ = be.get();
             int32_t ub = conv::toLong(b);
-            if (ub < -1) raise(9);
-            if (!fitsDimension(ub)) raise(7);
+            if (ub < -1) raise(Err::SubscriptOutOfRange);
+            if (!fitsDimension(ub)) raise(Err::OutOfMemory);
             dims.push_back(ub + 1);
             total *= static_cast<uint64_t>(ub + 1);
             checkElements(total);
         }
         curNode_ = item.var.get();
         Value* v = varPtr(item.var.get());
-        if (v->isArray() && v->arr()->fixed) raise(10);
+        if (v->isArray() && v->arr()->fixed) raise(Err::ArrayFixedOrLocked);
         if (s->preserve && v->isArray() && !v->arr()->dims.empty()) {
             ArrayObj* old = v->arrMut();
-            if (old->dims.size() != dims.size()) raise(9);
+            if (old->dims.size() != dims.size()) raise(Err::SubscriptOutOfRange);
             for (size_t k = 0; k + 1 < dims.size(); ++k)
-                if (old->dims[k] != dims[k]) raise(9);
+                if (old->dims[k] != dims[k]) raise(Err::SubscriptOutOfRange);
             // The first index varies fastest, so only the tail changes.
             old->data.resize(total);
             old->dims = dims;
@@ -474,7 +474,7 @@ void Interp::execReDim(const ReDimStmt* s) {
 void Interp::execErase(const EraseStmt* s) {
     Value* v = varPtr(s->var.get());
     curNode_ = s->var.get();
-    if (!v->isArray()) raise(13, s->var->display);
+    if (!v->isArray()) raise(Err::TypeMismatch, s->var->display);
     ArrayObj* a = v->arrMut();
     if (a->fixed) {
         for (auto& x : a->data) x = Value();
@@ -489,11 +489,13 @@ void Interp::execErase(const EraseStmt* s) {
 
 Value* Interp::varPtr(const Expr* e) {
     switch (e->bind) {
-    case NB::Local: return frame_->slots[e->slot];
-    case NB::Global: return &globals_[e->gslot];
-    case NB::GlobalImplicit: gDefined_[e->gslot] = 1; return &globals_[e->gslot];
-    case NB::Dynamic: return gDefined_[e->gslot] ? &globals_[e->gslot] : frame_->slots[e->slot];
-    case NB::Field: return &frame_->me->fields()[e->slot];
+    case NB::Local: return localSlot(e);
+    case NB::Global: return &globalSlot(e);
+    case NB::GlobalImplicit: gDefined_[e->gslot] = 1; return &globalSlot(e);
+    case NB::Dynamic: return gDefined_[e->gslot] ? &globalSlot(e) : localSlot(e);
+    case NB::Field:
+        assert(frame_->me && static_cast<size_t>(e->slot) < frame_->me->fields().size());
+        return &frame_->me->fields()[e->slot];
     case NB::XGlobal:
         if (!xglobals_) xglobals_ = std::make_unique<std::deque<Value>>();
         if (static_cast<size_t>(e->gslot) >= xglobals_->size()) xglobals_->resize(e->gslot + 1);
@@ -501,17 +503,17 @@ Value* Interp::varPtr(const Expr* e) {
     case NB::Extra:
         if (!frame_->extra) frame_->extra = std::make_unique<std::unordered_map<std::string, Value>>();
         return &(*frame_->extra)[e->name];
-    case NB::Undeclared: curNode_ = e; raiseNamed(500, e->display);
-    default: curNode_ = e; raiseNamed(501, e->display);
+    case NB::Undeclared: curNode_ = e; raiseNamed(Err::VariableUndefined, e->display);
+    default: curNode_ = e; raiseNamed(Err::IllegalAssignment, e->display);
     }
 }
 
 size_t Interp::flatIndex(const ArrayObj* a, const std::vector<Value>& idx) const {
-    if (idx.size() != a->dims.size()) raise(9);
+    if (idx.size() != a->dims.size()) raise(Err::SubscriptOutOfRange);
     size_t flat = 0, mul = 1;
     for (size_t k = 0; k < idx.size(); ++k) {
         int32_t i = conv::toLong(idx[k]);
-        if (i < 0 || i >= a->dims[k]) raise(9);
+        if (i < 0 || i >= a->dims[k]) raise(Err::SubscriptOutOfRange);
         flat += static_cast<size_t>(i) * mul;
         mul *= static_cast<size_t>(a->dims[k]);
     }
@@ -526,18 +528,18 @@ Value* Interp::lvalue(const Expr* e) {
         for (auto& v : idx) v = deref(v);
         Value* base = e->kind == EK::Name ? varPtr(e) : lvalue(e->a.get());
         curNode_ = e;
-        if (!base->isArray()) raise(13, e->display);
+        if (!base->isArray()) raise(Err::TypeMismatch, e->display);
         ArrayObj* a = base->arrMut();
         if (a->data.size() > kBigText) poll();  // a large copy may just have been made
         return &a->data[flatIndex(a, idx)];
     }
     curNode_ = e;
-    raise(501, e->display);
+    raise(Err::IllegalAssignment, e->display);
 }
 
 void Interp::assign(const Expr* t, Value v, bool isSet, const Expr* valueExpr) {
     if (isSet) {
-        if (!v.isObject()) { curNode_ = valueExpr; raise(424); }
+        if (!v.isObject()) { curNode_ = valueExpr; raise(Err::ObjectRequired); }
     } else if (v.isObject()) {
         curNode_ = valueExpr;
         v = deref(v);
@@ -563,7 +565,7 @@ void Interp::assign(const Expr* t, Value v, bool isSet, const Expr* valueExpr) {
             curNode_ = t;
             Object* o = base->obj();
             int id = o->memberId("");
-            if (id < 0) raise(438, t->display);
+            if (id < 0) raise(Err::NoSuchMember, t->display);
             std::vector<Value> args;
             evalArgs(t, args);
             Value keep = *base;
@@ -589,10 +591,10 @@ Value Interp::eval(const Expr* e) {
     case EK::Name:
         if (!e->hasArgs) {
             switch (e->bind) {
-            case NB::Local: return *frame_->slots[e->slot];
-            case NB::Global: return globals_[e->gslot];
+            case NB::Local: return *localSlot(e);
+            case NB::Global: return globalSlot(e);
             case NB::GlobalImplicit:
-                if (!globals_[e->gslot].isEmpty()) return globals_[e->gslot];
+                if (!globalSlot(e).isEmpty()) return globals_[e->gslot];
                 break;
             default: break;
             }
@@ -608,7 +610,7 @@ Value Interp::eval(const Expr* e) {
     case EK::Missing: return Value::missing();
     case EK::New: return newInstance(e);
     case EK::Me:
-        if (!frame_->me) { curNode_ = e; raise(424, "Me"); }
+        if (!frame_->me) { curNode_ = e; raise(Err::ObjectRequired, "Me"); }
         return Value::object(frame_->me);
     }
     return Value();
@@ -637,7 +639,7 @@ public:
     std::string_view className() const override { return "Object"; }
     int memberId(std::string_view n) const override { return n.empty() ? 0 : -1; }
     Value invoke(Interp& in, int, Invoke kind, Value* args, int argc, const Value*) override {
-        if (kind == Invoke::Let || kind == Invoke::Set) raise(450);
+        if (kind == Invoke::Let || kind == Invoke::Set) raise(Err::WrongArgumentCount);
         return in.callFunction(f_, args, argc);
     }
 
@@ -649,7 +651,7 @@ private:
 
 Value Interp::functionRef(const std::string& lowerName) {
     auto it = prog_.scope.funcs.find(lowerName);
-    if (it == prog_.scope.funcs.end()) raise(5);
+    if (it == prog_.scope.funcs.end()) raise(Err::InvalidProcedureCall);
     return Value::object(new FunctionRef(it->second));
 }
 
@@ -743,26 +745,26 @@ Value Interp::indexValue(const Value& base, const Expr* site) {
         Object* o = keep.obj();
         curNode_ = site;
         int id = o->memberId("");
-        if (id < 0) raise(438, site->display);
+        if (id < 0) raise(Err::NoSuchMember, site->display);
         std::vector<Value> args;
         evalArgs(site, args);
         return o->invoke(*this, id, Invoke::Get, args.data(), static_cast<int>(args.size()), nullptr);
     }
     curNode_ = site;
-    raise(13, site->display);
+    raise(Err::TypeMismatch, site->display);
 }
 
 Object* Interp::withObject() {
-    if (withStack_.empty()) raise(424);
+    if (withStack_.empty()) raise(Err::ObjectRequired);
     return withStack_.back().obj();
 }
 
 Value Interp::evalMember(const Expr* e, Invoke kind, const Value* letValue) {
     Value base = e->a ? eval(e->a.get()) : Value::object(withObject());
     curNode_ = e;
-    if (!base.isObject()) raise(424, e->a && e->a->kind == EK::Name ? e->a->display : std::string());
+    if (!base.isObject()) raise(Err::ObjectRequired, e->a && e->a->kind == EK::Name ? e->a->display : std::string());
     Object* o = base.obj();
-    if (!o) raise(424, e->a && e->a->kind == EK::Name ? e->a->display : std::string());
+    if (!o) raise(Err::ObjectRequired, e->a && e->a->kind == EK::Name ? e->a->display : std::string());
     int id;
     const void* cls = o->classKey();
     if (e->cacheClass == cls) {
@@ -774,7 +776,7 @@ Value Interp::evalMember(const Expr* e, Invoke kind, const Value* letValue) {
     }
     if (id < 0) {
         std::string who = e->a && e->a->kind == EK::Name ? e->a->display + "." + e->display : e->display;
-        raise(438, who);
+        raise(Err::NoSuchMember, who);
     }
     if (cls != &typeid(*o) && dynamic_cast<ClassInstance*>(o)) {
         Value keep = base;
@@ -793,7 +795,7 @@ Value Interp::evalMember(const Expr* e, Invoke kind, const Value* letValue) {
 }
 
 Value Interp::callBuiltin(const Builtin* b, const Expr* site, bool statement) {
-    if (!statement && b->use == Builtin::SubOnly) { curNode_ = site; raise(13, site->display); }
+    if (!statement && b->use == Builtin::SubOnly) { curNode_ = site; raise(Err::TypeMismatch, site->display); }
     int n = static_cast<int>(site->args.size());
     Value argBuf[6];
     std::vector<Value> more;
@@ -804,7 +806,7 @@ Value Interp::callBuiltin(const Builtin* b, const Expr* site, bool statement) {
         if (!b->rawObjects && args[i].isObject()) { curNode_ = site->args[i].get(); args[i] = deref(args[i]); }
     }
     curNode_ = site;
-    if (n < b->minArgs || (b->maxArgs >= 0 && n > b->maxArgs)) raise(450, site->display);
+    if (n < b->minArgs || (b->maxArgs >= 0 && n > b->maxArgs)) raise(Err::WrongArgumentCount, site->display);
     return b->fn(*this, args, n);
 }
 
@@ -814,9 +816,9 @@ Value Interp::callProc(const Function* f, ClassInstance* self, const Expr* site,
     size_t total = n + (extra ? 1 : 0);
     if (total != f->params.size()) {
         if (site) curNode_ = site;
-        raise(450, site ? site->display : f->display);
+        raise(Err::WrongArgumentCount, site ? site->display : f->display);
     }
-    if (depth_ >= limits_.maxCallDepth) { if (site) curNode_ = site; raise(28); }
+    if (depth_ >= limits_.maxCallDepth) { if (site) curNode_ = site; raise(Err::OutOfStackSpace); }
     checkStack();
     tick();
 
@@ -863,16 +865,22 @@ Value Interp::callProc(const Function* f, ClassInstance* self, const Expr* site,
     Value selfKeep = self ? Value::object(self) : Value();  // the object outlives its running method
     Frame fr;
     fr.slots = ptrs;
+    fr.nSlots = f->nSlots;
     fr.fn = f;
     fr.me = self;
     Frame* saved = frame_;
     const Stmt* savedStmt = curStmt_;
     frame_ = &fr;
     ++depth_;
+    assert(depth_ <= limits_.maxCallDepth);
     struct Restore {
         Interp& in;
         Frame* saved;
-        ~Restore() { in.frame_ = saved; --in.depth_; }
+        ~Restore() {
+            assert(in.depth_ > 0 && "frame stack unbalanced");
+            in.frame_ = saved;
+            --in.depth_;
+        }
     } restore{*this, saved};
     exec(f->body);
     curStmt_ = savedStmt;
@@ -945,7 +953,7 @@ Value Interp::newInstance(const Expr* e) {
     const ClassDef* cls = e->cls;
     if (!cls) {
         auto it = prog_.scope.classes.find(e->name);  // defined during the run
-        if (it == prog_.scope.classes.end()) raise(506, e->display);
+        if (it == prog_.scope.classes.end()) raise(Err::ClassNotDefined, e->display);
         cls = it->second;
     }
     auto* o = new ClassInstance(*this, cls);
@@ -958,7 +966,7 @@ Value Interp::newInstance(const Expr* e) {
         if (!fd.bounds.empty()) {
             uint64_t total = 1;
             for (int32_t b : fd.bounds) {
-                if (!fitsDimension(b)) raise(7);
+                if (!fitsDimension(b)) raise(Err::OutOfMemory);
                 total *= static_cast<uint64_t>(b) + 1;
                 checkElements(total);
                 a->dims.push_back(b + 1);
@@ -977,7 +985,7 @@ Value Interp::invokeClassSite(ClassInstance* self, int member, Invoke kind, cons
     Value keep = Value::object(self);
     const ClassDef::Member& m = self->cls()->members[member];
     curNode_ = site;
-    if (!m.isPublic && (!frame_ || frame_->me != self)) raise(438, site->display);
+    if (!m.isPublic && (!frame_ || frame_->me != self)) raise(Err::NoSuchMember, site->display);
     if (m.field >= 0) {
         Value& fv = self->fields()[m.field];
         if (kind == Invoke::Let || kind == Invoke::Set) {
@@ -987,7 +995,7 @@ Value Interp::invokeClassSite(ClassInstance* self, int member, Invoke kind, cons
                 for (auto& v : idx) v = deref(v);
                 curNode_ = site;
                 Value& target = self->fields()[m.field];
-                if (!target.isArray()) raise(13, site->display);
+                if (!target.isArray()) raise(Err::TypeMismatch, site->display);
                 ArrayObj* a = target.arrMut();
                 a->data[flatIndex(a, idx)] = *letValue;
             } else {
@@ -1000,10 +1008,10 @@ Value Interp::invokeClassSite(ClassInstance* self, int member, Invoke kind, cons
     }
     if (kind == Invoke::Let || kind == Invoke::Set) {
         const Function* f = kind == Invoke::Set ? m.set : m.let;
-        if (!f) raise(450, site->display);
+        if (!f) raise(Err::WrongArgumentCount, site->display);
         return callProc(f, self, site, nullptr, 0, letValue);
     }
-    if (!m.get) raise(450, site->display);
+    if (!m.get) raise(Err::WrongArgumentCount, site->display);
     return callProc(m.get, self, site, nullptr, 0, nullptr);
 }
 
@@ -1011,13 +1019,13 @@ Value Interp::invokeClassValues(ClassInstance* self, int member, Invoke kind, Va
                                 const Value* letValue) {
     Value keep = Value::object(self);
     const ClassDef::Member& m = self->cls()->members[member];
-    if (!m.isPublic && (!frame_ || frame_->me != self)) raise(438, m.display);
+    if (!m.isPublic && (!frame_ || frame_->me != self)) raise(Err::NoSuchMember, m.display);
     if (m.field >= 0) {
         Value& fv = self->fields()[m.field];
         if (kind == Invoke::Let || kind == Invoke::Set) {
             if (argc > 0) {
                 std::vector<Value> idx(args, args + argc);
-                if (!fv.isArray()) raise(13, m.display);
+                if (!fv.isArray()) raise(Err::TypeMismatch, m.display);
                 ArrayObj* a = fv.arrMut();
                 a->data[flatIndex(a, idx)] = *letValue;
             } else {
@@ -1026,7 +1034,7 @@ Value Interp::invokeClassValues(ClassInstance* self, int member, Invoke kind, Va
             return {};
         }
         if (argc > 0) {
-            if (!fv.isArray()) raise(13, m.display);
+            if (!fv.isArray()) raise(Err::TypeMismatch, m.display);
             std::vector<Value> idx(args, args + argc);
             return fv.arr()->data[flatIndex(fv.arr(), idx)];
         }
@@ -1034,10 +1042,10 @@ Value Interp::invokeClassValues(ClassInstance* self, int member, Invoke kind, Va
     }
     if (kind == Invoke::Let || kind == Invoke::Set) {
         const Function* f = kind == Invoke::Set ? m.set : m.let;
-        if (!f) raise(450, m.display);
+        if (!f) raise(Err::WrongArgumentCount, m.display);
         return callProc(f, self, nullptr, args, argc, letValue);
     }
-    if (!m.get) raise(450, m.display);
+    if (!m.get) raise(Err::WrongArgumentCount, m.display);
     return callProc(m.get, self, nullptr, args, argc, nullptr);
 }
 
@@ -1053,13 +1061,18 @@ Value Interp::evalUnary(const Expr* e) {
     }
 }
 
+void Interp::checkText(const Value& r) {
+    checkLength(r.s().size());
+    if (r.s().size() > kBigText) poll();
+}
+
 Value Interp::evalBinary(const Expr* e) {
     checkStack();
     if (e->op == Op::Is) {
         Value a = eval(e->a.get());
         Value b = eval(e->b.get());
         curNode_ = e;
-        if (!a.isObject() || !b.isObject()) raise(424);
+        if (!a.isObject() || !b.isObject()) raise(Err::ObjectRequired);
         return Value::boolean(a.obj() == b.obj());
     }
     Value a = eval(e->a.get());
@@ -1070,10 +1083,7 @@ Value Interp::evalBinary(const Expr* e) {
     switch (e->op) {
     case Op::Add: {
         Value r = opAdd(a, b);
-        if (r.isString()) {
-            checkLength(r.s().size());
-            if (r.s().size() > kBigText) poll();
-        }
+        if (r.isString()) checkText(r);
         return r;
     }
     case Op::Sub: return opSub(a, b);
@@ -1085,10 +1095,7 @@ Value Interp::evalBinary(const Expr* e) {
     case Op::Concat: {
         if (a.isString() && b.isString()) checkLength(a.s().size() + b.s().size());
         Value r = opConcat(a, b);
-        if (r.isString()) {
-            checkLength(r.s().size());
-            if (r.s().size() > kBigText) poll();
-        }
+        if (r.isString()) checkText(r);
         return r;
     }
     case Op::And: return opAnd(a, b);

@@ -7,6 +7,7 @@
 #include "object.h"
 
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -119,8 +120,8 @@ public:
     ErrState& err() { return err_; }
     const HostServices& host() const { return host_; }
     const Limits& limits() const { return limits_; }
-    void checkLength(size_t n) const { if (n > limits_.maxStringLength) raise(14); }
-    void checkElements(uint64_t n) const { if (n > limits_.maxArrayElements) raise(7); }
+    void checkLength(size_t n) const { if (n > limits_.maxStringLength) raise(Err::OutOfStringSpace); }
+    void checkElements(uint64_t n) const { if (n > limits_.maxArrayElements) raise(Err::OutOfMemory); }
     // Whether an upper bound gives a dimension the run may hold (and whose count fits 32 bits).
     bool fitsDimension(int32_t upper) const {
         return upper < INT32_MAX && static_cast<uint64_t>(upper + 1) <= limits_.maxArrayElements;
@@ -142,7 +143,7 @@ public:
     void poll() { checkLimits(); }
     void checkStack() const {
         auto* here = static_cast<const char*>(__builtin_frame_address(0));
-        if (stackBase_ && static_cast<size_t>(stackBase_ - here) > limits_.maxStackBytes) raise(28);
+        if (stackBase_ && static_cast<size_t>(stackBase_ - here) > limits_.maxStackBytes) raise(Err::OutOfStackSpace);
     }
     // Reads the default property of an object (Err.Number); other values pass unchanged.
     Value deref(const Value& v);
@@ -178,6 +179,7 @@ private:
 
     struct Frame {
         Value** slots = nullptr;
+        int nSlots = 0;               // slots holds this many; the resolver numbers within it
         bool resumeNext = false;
         const Function* fn = nullptr;
         ClassInstance* me = nullptr;
@@ -189,6 +191,17 @@ private:
     Value evalMember(const Expr* e, Invoke kind, const Value* letValue);
     Value evalBinary(const Expr* e);
     Value evalUnary(const Expr* e);
+    // A text that + or & made: within the length bound, and a long one lets the run read its clock.
+    void checkText(const Value& r);
+    // The variable a Local / Dynamic-local name is bound to: a slot of the running procedure.
+    Value* localSlot(const Expr* e) const {
+        assert(frame_ && e->slot >= 0 && e->slot < frame_->nSlots && "slot outside the frame");
+        return frame_->slots[e->slot];
+    }
+    Value& globalSlot(const Expr* e) {
+        assert(e->gslot >= 0 && static_cast<size_t>(e->gslot) < globals_.size() && "global slot out of range");
+        return globals_[e->gslot];
+    }
     Value callUser(const Function* f, const Expr* site) { return callProc(f, nullptr, site, nullptr, 0, nullptr); }
     // Runs a procedure; arguments come from the call site (by reference where allowed) or
     // as values; extra is the assigned value of a Property Let / Set.

@@ -42,7 +42,10 @@ Kw lookupKeyword(const std::string& lower) {
     return it == table.end() ? Kw::None : it->second;
 }
 
-[[noreturn]] void fail(int number, std::string msg, int line, int col) {
+[[noreturn]] void fail(CErr number, std::string msg, int line, int col) {
+    throw CompileError{number, std::move(msg), line, col};
+}
+[[noreturn]] void fail(Err number, std::string msg, int line, int col) {
     throw CompileError{number, std::move(msg), line, col};
 }
 
@@ -94,184 +97,225 @@ std::string describeToken(const Token& t) {
     }
 }
 
-std::vector<Token> tokenize(std::string_view src) {
-    std::vector<Token> out;
-    out.reserve(src.size() / 3 + 8);
-    size_t i = 0;
-    int line = 1;
-    size_t lineStart = 0;
-    bool space = false;
-    bool continued = false;  // a line continuation ran since the last token
-    auto col = [&](size_t pos) { return static_cast<int>(pos - lineStart) + 1; };
-    auto push = [&](Tk t, size_t start, size_t end) -> Token& {
-        Token& tok = out.emplace_back();
+namespace {
+
+// One pass over the source; each kind of token has its own reader, called with i at the
+// token's first character.
+class Lexer {
+public:
+    explicit Lexer(std::string_view src) : src_(src) { out_.reserve(src.size() / 3 + 8); }
+
+    std::vector<Token> run() {
+        while (i_ < src_.size()) {
+            unsigned char c = static_cast<unsigned char>(src_[i_]);
+            if (c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == 0) { ++i_; space_ = true; continue; }
+            if (c == '\r') { newline(i_, (i_ + 1 < src_.size() && src_[i_ + 1] == '\n') ? i_ + 2 : i_ + 1); continue; }
+            if (c == '\n') { newline(i_, i_ + 1); continue; }
+            if (c == '\'') { skipComment(); continue; }
+            if (c == '_') { continuation(); continue; }
+            if (identStart(c)) { identifier(); continue; }
+            if (c == '[') { bracketedIdentifier(); continue; }
+            if (isDigit(c) || dotNumber(c)) { decimalNumber(); continue; }
+            if (c == '&' && radixNumber()) continue;
+            if (c == '"') { stringLiteral(); continue; }
+            if (c == '#') { dateLiteral(); continue; }
+            punctuation(c);
+        }
+        push(Tk::Newline, i_, i_);
+        push(Tk::Eof, i_, i_);
+        return std::move(out_);
+    }
+
+private:
+    std::string_view src_;
+    std::vector<Token> out_;
+    size_t i_ = 0;
+    int line_ = 1;
+    size_t lineStart_ = 0;
+    bool space_ = false;
+    bool continued_ = false;  // a line continuation ran since the last token
+
+    int col(size_t pos) const { return static_cast<int>(pos - lineStart_) + 1; }
+    bool at(size_t pos, char c) const { return pos < src_.size() && src_[pos] == c; }
+    bool digitAt(size_t pos) const { return pos < src_.size() && isDigit(static_cast<unsigned char>(src_[pos])); }
+
+    Token& push(Tk t, size_t start, size_t end) {
+        Token& tok = out_.emplace_back();
         tok.type = t;
-        tok.line = line;
+        tok.line = line_;
         tok.col = col(start);
         // "a _ <newline> .b" continues a's member chain; it is not a With member.
-        tok.spaceBefore = space && !continued;
-        tok.text = src.substr(start, end - start);
-        space = false;
-        continued = false;
+        tok.spaceBefore = space_ && !continued_;
+        tok.text = src_.substr(start, end - start);
+        space_ = false;
+        continued_ = false;
         return tok;
-    };
-    auto newline = [&](size_t start, size_t next) {
-        if (out.empty() || out.back().type != Tk::Newline) push(Tk::Newline, start, start);
-        i = next;
-        ++line;
-        lineStart = next;
-        space = false;
-    };
-    auto skipComment = [&]() {
-        while (i < src.size() && src[i] != '\n' && src[i] != '\r') ++i;
-    };
+    }
+    void newline(size_t start, size_t next) {
+        if (out_.empty() || out_.back().type != Tk::Newline) push(Tk::Newline, start, start);
+        i_ = next;
+        ++line_;
+        lineStart_ = next;
+        space_ = false;
+    }
+    void skipComment() {
+        while (i_ < src_.size() && src_[i_] != '\n' && src_[i_] != '\r') ++i_;
+    }
 
-    while (i < src.size()) {
-        unsigned char c = static_cast<unsigned char>(src[i]);
-        if (c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == 0) { ++i; space = true; continue; }
-        if (c == '\r') { newline(i, (i + 1 < src.size() && src[i + 1] == '\n') ? i + 2 : i + 1); continue; }
-        if (c == '\n') { newline(i, i + 1); continue; }
-        if (c == '\'') { skipComment(); continue; }
-        if (c == '_') {
-            // Line continuation: an underscore followed by blanks and the line end.
-            size_t j = i + 1;
-            while (j < src.size() && (src[j] == ' ' || src[j] == '\t')) ++j;
-            if (j >= src.size() || src[j] == '\r' || src[j] == '\n') {
-                if (j < src.size()) {
-                    size_t next = (src[j] == '\r' && j + 1 < src.size() && src[j + 1] == '\n') ? j + 2 : j + 1;
-                    ++line;
-                    lineStart = next;
-                    i = next;
-                } else {
-                    i = j;
-                }
-                space = true;
-                continued = true;
-                continue;
-            }
-            fail(1032, "Invalid character", line, col(i));
+    // Line continuation: an underscore followed by blanks and the line end.
+    void continuation() {
+        size_t j = i_ + 1;
+        while (j < src_.size() && (src_[j] == ' ' || src_[j] == '\t')) ++j;
+        if (j < src_.size() && src_[j] != '\r' && src_[j] != '\n')
+            fail(CErr::InvalidCharacter, "Invalid character", line_, col(i_));
+        if (j < src_.size()) {
+            size_t next = (src_[j] == '\r' && at(j + 1, '\n')) ? j + 2 : j + 1;
+            ++line_;
+            lineStart_ = next;
+            i_ = next;
+        } else {
+            i_ = j;
         }
-        size_t start = i;
-        if (identStart(c)) {
-            while (i < src.size() && identChar(static_cast<unsigned char>(src[i]))) ++i;
-            std::string lower(src.substr(start, i - start));
-            for (auto& ch : lower)
-                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + ('a' - 'A'));
-            // "Rem" starts a comment, except as a member name: obj.Rem
-            if (lower == "rem" && !(!out.empty() && out.back().type == Tk::Dot && !space)) { skipComment(); continue; }
-            Token& t = push(Tk::Ident, start, i);
-            t.kw = lookupKeyword(lower);
-            t.lower = std::move(lower);
-            continue;
+        space_ = true;
+        continued_ = true;
+    }
+
+    void identifier() {
+        size_t start = i_;
+        while (i_ < src_.size() && identChar(static_cast<unsigned char>(src_[i_]))) ++i_;
+        std::string lower(src_.substr(start, i_ - start));
+        for (auto& ch : lower)
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + ('a' - 'A'));
+        // "Rem" starts a comment, except as a member name: obj.Rem
+        if (lower == "rem" && !(!out_.empty() && out_.back().type == Tk::Dot && !space_)) { skipComment(); return; }
+        Token& t = push(Tk::Ident, start, i_);
+        t.kw = lookupKeyword(lower);
+        t.lower = std::move(lower);
+    }
+
+    // [any name]: an identifier with blanks or reserved words in it.
+    void bracketedIdentifier() {
+        size_t start = i_;
+        size_t j = i_ + 1;
+        while (j < src_.size() && src_[j] != ']' && src_[j] != '\n' && src_[j] != '\r') ++j;
+        if (j >= src_.size() || src_[j] != ']') fail(CErr::InvalidCharacter, "Invalid character", line_, col(i_));
+        Token& t = push(Tk::Ident, i_ + 1, j);
+        t.col = col(start);
+        t.lower.assign(t.text);
+        for (auto& ch : t.lower) ch = ascii::lower(ch);
+        i_ = j + 1;
+    }
+
+    // ".5" is a number unless the dot follows a name or ")" directly (a member: a.5 is no number).
+    bool dotNumber(unsigned char c) const {
+        return c == '.' && digitAt(i_ + 1) &&
+               (out_.empty() || space_ || (out_.back().type != Tk::Ident && out_.back().type != Tk::RParen));
+    }
+
+    // Digits [. digits] [e [+-] digits]: Integer, Long or Double by size and form.
+    void decimalNumber() {
+        size_t start = i_;
+        bool isFloat = false;
+        while (digitAt(i_)) ++i_;
+        if (at(i_, '.')) {
+            isFloat = true;
+            ++i_;
+            while (digitAt(i_)) ++i_;
         }
-        if (c == '[') {
-            size_t j = i + 1;
-            while (j < src.size() && src[j] != ']' && src[j] != '\n' && src[j] != '\r') ++j;
-            if (j >= src.size() || src[j] != ']') fail(1032, "Invalid character", line, col(i));
-            Token& t = push(Tk::Ident, i + 1, j);
-            t.col = col(start);
-            t.lower.assign(t.text);
-            for (auto& ch : t.lower) ch = ascii::lower(ch);
-            i = j + 1;
-            continue;
-        }
-        bool dotNumber = c == '.' && i + 1 < src.size() && isDigit(static_cast<unsigned char>(src[i + 1])) &&
-                         (out.empty() || space ||
-                          (out.back().type != Tk::Ident && out.back().type != Tk::RParen));
-        if (isDigit(c) || dotNumber) {
-            bool isFloat = false;
-            while (i < src.size() && isDigit(static_cast<unsigned char>(src[i]))) ++i;
-            if (i < src.size() && src[i] == '.') {
+        if (at(i_, 'e') || at(i_, 'E')) {
+            size_t j = i_ + 1;
+            if (at(j, '+') || at(j, '-')) ++j;
+            if (digitAt(j)) {
                 isFloat = true;
-                ++i;
-                while (i < src.size() && isDigit(static_cast<unsigned char>(src[i]))) ++i;
-            }
-            if (i < src.size() && (src[i] == 'e' || src[i] == 'E')) {
-                size_t j = i + 1;
-                if (j < src.size() && (src[j] == '+' || src[j] == '-')) ++j;
-                if (j < src.size() && isDigit(static_cast<unsigned char>(src[j]))) {
-                    isFloat = true;
-                    i = j;
-                    while (i < src.size() && isDigit(static_cast<unsigned char>(src[i]))) ++i;
-                }
-            }
-            Token& t = push(Tk::Number, start, i);
-            if (!isFloat && t.text.size() <= 9) {
-                int64_t n = 0;
-                for (char ch : t.text) n = n * 10 + (ch - '0');
-                t.value = Value::fromInt64(n);
-                continue;
-            }
-            std::string digits(t.text);
-            double d = 0;
-            ascii::parseDouble(digits, d);
-            if (!std::isfinite(d)) fail(6, "Overflow", t.line, t.col);
-            if (!isFloat && d <= 2147483647.0) t.value = Value::fromInt64(static_cast<int64_t>(d));
-            else t.value = Value::dbl(d);
-            continue;
-        }
-        if (c == '&' && i + 1 < src.size()) {
-            char k = ascii::lower(src[i + 1]);
-            int base = 0;
-            if (k == 'h' && i + 2 < src.size() && isHex(static_cast<unsigned char>(src[i + 2]))) base = 16;
-            if (k == 'o' && i + 2 < src.size() && src[i + 2] >= '0' && src[i + 2] <= '7') base = 8;
-            if (isDigit(static_cast<unsigned char>(src[i + 1])) && src[i + 1] <= '7') base = -8;
-            if (base) {
-                size_t j = i + (base == -8 ? 1 : 2);
-                uint64_t v = 0;
-                int ndig = 0;
-                bool over = false;
-                while (j < src.size()) {
-                    char ch = ascii::lower(src[j]);
-                    int dg;
-                    if (ch >= '0' && ch <= '9') dg = ch - '0';
-                    else if (base == 16 && ch >= 'a' && ch <= 'f') dg = ch - 'a' + 10;
-                    else break;
-                    if (dg >= (base == 16 ? 16 : 8)) break;
-                    v = v * (base == 16 ? 16 : 8) + dg;
-                    if (v > 0xFFFFFFFFull) over = true;
-                    ++j;
-                    ++ndig;
-                }
-                bool forceLong = j < src.size() && src[j] == '&';
-                if (forceLong) ++j;
-                i = j;
-                Token& t = push(Tk::Number, start, i);
-                if (over) fail(6, "Overflow", t.line, t.col);
-                if (!forceLong && v <= 0xFFFF) t.value = Value::integer(static_cast<int16_t>(static_cast<uint16_t>(v)));
-                else t.value = Value::fromInt64(static_cast<int32_t>(static_cast<uint32_t>(v)));
-                if (!forceLong && v > 0xFFFF && t.value.type() == VT::Integer) t.value = Value::lng(t.value.i());
-                continue;
+                i_ = j;
+                while (digitAt(i_)) ++i_;
             }
         }
-        if (c == '"') {
-            std::string s;
-            ++i;
-            for (;;) {
-                if (i >= src.size() || src[i] == '\n' || src[i] == '\r')
-                    fail(1033, "Unterminated string constant", line, col(start));
-                if (src[i] == '"') {
-                    if (i + 1 < src.size() && src[i + 1] == '"') { s += '"'; i += 2; continue; }
-                    ++i;
-                    break;
-                }
-                s += src[i++];
+        Token& t = push(Tk::Number, start, i_);
+        if (!isFloat && t.text.size() <= 9) {
+            int64_t n = 0;
+            for (char ch : t.text) n = n * 10 + (ch - '0');
+            t.value = Value::fromInt64(n);
+            return;
+        }
+        std::string digits(t.text);
+        double d = 0;
+        ascii::parseDouble(digits, d);
+        if (!std::isfinite(d)) fail(Err::Overflow, "Overflow", t.line, t.col);
+        if (!isFloat && d <= 2147483647.0) t.value = Value::fromInt64(static_cast<int64_t>(d));
+        else t.value = Value::dbl(d);
+    }
+
+    // &H1F, &O17, &17 (octal) with an optional trailing & for Long; false when the & is
+    // the concatenation operator.
+    bool radixNumber() {
+        if (i_ + 1 >= src_.size()) return false;
+        size_t start = i_;
+        char k = ascii::lower(src_[i_ + 1]);
+        int base = 0;
+        if (k == 'h' && i_ + 2 < src_.size() && isHex(static_cast<unsigned char>(src_[i_ + 2]))) base = 16;
+        if (k == 'o' && i_ + 2 < src_.size() && src_[i_ + 2] >= '0' && src_[i_ + 2] <= '7') base = 8;
+        if (isDigit(static_cast<unsigned char>(src_[i_ + 1])) && src_[i_ + 1] <= '7') base = -8;
+        if (!base) return false;
+        size_t j = i_ + (base == -8 ? 1 : 2);
+        uint64_t v = 0;
+        bool over = false;
+        while (j < src_.size()) {
+            char ch = ascii::lower(src_[j]);
+            int dg;
+            if (ch >= '0' && ch <= '9') dg = ch - '0';
+            else if (base == 16 && ch >= 'a' && ch <= 'f') dg = ch - 'a' + 10;
+            else break;
+            if (dg >= (base == 16 ? 16 : 8)) break;
+            v = v * (base == 16 ? 16 : 8) + dg;
+            if (v > 0xFFFFFFFFull) over = true;
+            ++j;
+        }
+        bool forceLong = at(j, '&');
+        if (forceLong) ++j;
+        i_ = j;
+        Token& t = push(Tk::Number, start, i_);
+        if (over) fail(Err::Overflow, "Overflow", t.line, t.col);
+        if (!forceLong && v <= 0xFFFF) t.value = Value::integer(static_cast<int16_t>(static_cast<uint16_t>(v)));
+        else t.value = Value::fromInt64(static_cast<int32_t>(static_cast<uint32_t>(v)));
+        if (!forceLong && v > 0xFFFF && t.value.type() == VT::Integer) t.value = Value::lng(t.value.i());
+        return true;
+    }
+
+    // "text", with "" for a quote; it ends on its line.
+    void stringLiteral() {
+        size_t start = i_;
+        std::string s;
+        ++i_;
+        for (;;) {
+            if (i_ >= src_.size() || src_[i_] == '\n' || src_[i_] == '\r')
+                fail(CErr::UnterminatedString, "Unterminated string constant", line_, col(start));
+            if (src_[i_] == '"') {
+                if (at(i_ + 1, '"')) { s += '"'; i_ += 2; continue; }
+                ++i_;
+                break;
             }
-            Token& t = push(Tk::String, start, i);
-            t.lower = std::move(s);
-            continue;
+            s += src_[i_++];
         }
-        if (c == '#') {
-            size_t j = i + 1;
-            while (j < src.size() && src[j] != '#' && src[j] != '\n' && src[j] != '\r') ++j;
-            if (j >= src.size() || src[j] != '#') fail(1032, "Invalid character", line, col(i));
-            double serial;
-            if (!dt::parse(src.substr(i + 1, j - i - 1), serial)) fail(1002, "Syntax error", line, col(i));
-            Token& t = push(Tk::Date, i, j + 1);
-            t.value = Value::date(serial);
-            i = j + 1;
-            continue;
-        }
+        Token& t = push(Tk::String, start, i_);
+        t.lower = std::move(s);
+    }
+
+    // #date#
+    void dateLiteral() {
+        size_t j = i_ + 1;
+        while (j < src_.size() && src_[j] != '#' && src_[j] != '\n' && src_[j] != '\r') ++j;
+        if (j >= src_.size() || src_[j] != '#') fail(CErr::InvalidCharacter, "Invalid character", line_, col(i_));
+        double serial;
+        if (!dt::parse(src_.substr(i_ + 1, j - i_ - 1), serial)) fail(CErr::SyntaxError, "Syntax error", line_, col(i_));
+        Token& t = push(Tk::Date, i_, j + 1);
+        t.value = Value::date(serial);
+        i_ = j + 1;
+    }
+
+    // Operators and separators of one or two characters.
+    void punctuation(unsigned char c) {
+        size_t start = i_;
         Tk t;
         size_t len = 1;
         switch (c) {
@@ -289,29 +333,32 @@ std::vector<Token> tokenize(std::string_view src) {
         case '&': t = Tk::Amp; break;
         case '=': t = Tk::Eq; break;
         case '<':
-            if (i + 1 < src.size() && src[i + 1] == '>') { t = Tk::Ne; len = 2; }
-            else if (i + 1 < src.size() && src[i + 1] == '=') { t = Tk::Le; len = 2; }
+            if (at(i_ + 1, '>')) { t = Tk::Ne; len = 2; }
+            else if (at(i_ + 1, '=')) { t = Tk::Le; len = 2; }
             else t = Tk::Lt;
             break;
         case '>':
-            if (i + 1 < src.size() && src[i + 1] == '=') { t = Tk::Ge; len = 2; }
-            else if (i + 1 < src.size() && src[i + 1] == '<') { t = Tk::Ne; len = 2; }
+            if (at(i_ + 1, '=')) { t = Tk::Ge; len = 2; }
+            else if (at(i_ + 1, '<')) { t = Tk::Ne; len = 2; }
             else t = Tk::Gt;
             break;
         default:
-            fail(1032, "Invalid character", line, col(i));
+            fail(CErr::InvalidCharacter, "Invalid character", line_, col(i_));
         }
         // "=<" and "=>" are accepted as "<=" and ">=".
-        if (c == '=' && i + 1 < src.size() && (src[i + 1] == '<' || src[i + 1] == '>')) {
-            t = src[i + 1] == '<' ? Tk::Le : Tk::Ge;
+        if (c == '=' && (at(i_ + 1, '<') || at(i_ + 1, '>'))) {
+            t = src_[i_ + 1] == '<' ? Tk::Le : Tk::Ge;
             len = 2;
         }
-        i += len;
-        push(t, start, i);
+        i_ += len;
+        push(t, start, i_);
     }
-    push(Tk::Newline, i, i);
-    push(Tk::Eof, i, i);
-    return out;
+};
+
+}  // namespace
+
+std::vector<Token> tokenize(std::string_view src) {
+    return Lexer(src).run();
 }
 
 }  // namespace qvs

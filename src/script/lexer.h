@@ -38,10 +38,14 @@ struct Token {
 };
 
 struct CompileError {
-    int number = 1002;
+    int number = int(CErr::SyntaxError);
     std::string message;
     int line = 0;
     int col = 0;
+    CompileError() = default;
+    CompileError(CErr n, std::string m, int l, int c) : number(int(n)), message(std::move(m)), line(l), col(c) {}
+    // A few run-time errors are found while compiling ("Illegal assignment").
+    CompileError(Err n, std::string m, int l, int c) : number(int(n)), message(std::move(m)), line(l), col(c) {}
 };
 
 // Words that are reserved in one place but usable as names elsewhere

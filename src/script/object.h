@@ -22,7 +22,7 @@ public:
     // Calls a method or reads/writes a property. For Let, letValue is the assigned value.
     virtual Value invoke(Interp& in, int id, Invoke kind, Value* args, int argc, const Value* letValue) = 0;
     // The items For Each walks; objects that are not collections raise error 451.
-    virtual std::vector<Value> items() { raise(451); }
+    virtual std::vector<Value> items() { raise(Err::NotACollection); }
     // Containers of values (Dictionary) drop what they hold at the end of a run, so that
     // a container that holds itself is freed; detach: the run is gone.
     virtual void breakCycles() {}

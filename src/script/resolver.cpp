@@ -10,7 +10,7 @@ namespace qvs {
 namespace {
 
 [[noreturn]] void redefined(const std::string& display, int line, int col) {
-    throw CompileError{1041, "Name redefined: '" + display + "'", line, col};
+    throw CompileError{CErr::NameRedefined, "Name redefined: '" + display + "'", line, col};
 }
 
 class Resolver {
@@ -329,7 +329,7 @@ private:
     }
 
     void bindConst(Expr* e, const Value& v) {
-        if (e->hasArgs) throw CompileError{1002, "Syntax error", e->line, e->col};
+        if (e->hasArgs) throw CompileError{CErr::SyntaxError, "Syntax error", e->line, e->col};
         std::string display = e->display;
         makeLiteral(e, v);
         e->display = display;
@@ -362,11 +362,11 @@ private:
     void target(Expr* e) {
         expr(e);
         if (e->kind == EK::Literal)
-            throw CompileError{501, "Illegal assignment: '" + e->display + "'", e->line, e->col};
+            throw CompileError{Err::IllegalAssignment, "Illegal assignment: '" + e->display + "'", e->line, e->col};
         if (e->kind == EK::Name && (e->bind == NB::Builtin || (e->bind == NB::Function && !e->hasArgs)))
-            throw CompileError{501, "Illegal assignment: '" + e->display + "'", e->line, e->col};
+            throw CompileError{Err::IllegalAssignment, "Illegal assignment: '" + e->display + "'", e->line, e->col};
         if (e->kind == EK::New || e->kind == EK::Me || e->kind == EK::Binary || e->kind == EK::Unary)
-            throw CompileError{501, "Illegal assignment", e->line, e->col};
+            throw CompileError{Err::IllegalAssignment, "Illegal assignment", e->line, e->col};
     }
 
     void block(Block& b) {

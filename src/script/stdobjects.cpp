@@ -25,7 +25,7 @@ int findName(const char* const* names, size_t count, std::string_view lower) {
 }
 
 void needArgs(int argc, int min, int max) {
-    if (argc < min || argc > max) raise(450);
+    if (argc < min || argc > max) raise(Err::WrongArgumentCount);
 }
 
 // Position of a byte offset of stored text, in the language's letters (UTF-16 units).
@@ -47,11 +47,11 @@ public:
         return n == "count" ? 1 : -1;
     }
     Value invoke(Interp& in, int id, Invoke kind, Value* args, int argc, const Value*) override {
-        if (kind == Invoke::Let || kind == Invoke::Set) raise(450);
+        if (kind == Invoke::Let || kind == Invoke::Set) raise(Err::WrongArgumentCount);
         if (id == 1) { needArgs(argc, 0, 0); return Value::lng(static_cast<int32_t>(items_.size())); }
         needArgs(argc, 1, 1);
         int32_t i = conv::toLong(in.deref(args[0]));
-        if (i < 0 || static_cast<size_t>(i) >= items_.size()) raise(5);
+        if (i < 0 || static_cast<size_t>(i) >= items_.size()) raise(Err::InvalidProcedureCall);
         return items_[i];
     }
     std::vector<Value> items() override { return items_; }
@@ -72,7 +72,7 @@ public:
         return findName(names, 4, n);
     }
     Value invoke(Interp& in, int id, Invoke kind, Value* args, int argc, const Value*) override {
-        if (kind == Invoke::Let || kind == Invoke::Set) raise(450);
+        if (kind == Invoke::Let || kind == Invoke::Set) raise(Err::WrongArgumentCount);
         if (id == 3) {
             Value sm = Value::object(new ValueCollection("ISubMatches", subs_));
             if (argc == 0) return sm;
@@ -132,10 +132,10 @@ public:
             case 1: global_ = conv::toBool(v); return {};
             case 2: ignoreCase_ = conv::toBool(v); invalidate(); return {};
             case 3: multiline_ = conv::toBool(v); invalidate(); return {};
-            default: raise(450);
+            default: raise(Err::WrongArgumentCount);
             }
         }
-        if (kind == Invoke::Set) raise(450);
+        if (kind == Invoke::Set) raise(Err::WrongArgumentCount);
         checkedSubject_ = nullptr;  // each call brings its own subject
         switch (id) {
         case 0: needArgs(argc, 0, 0); return Value::str(pattern_);
@@ -173,7 +173,7 @@ public:
             needArgs(argc, 2, 2);
             std::string s = subject(in, args[0]);
             Value rv = in.deref(args[1]);
-            if (rv.isNull()) raise(94);
+            if (rv.isNull()) raise(Err::InvalidUseOfNull);
             std::string repl = conv::toStr(rv);
             std::string out;
             size_t pos = 0, copied = 0;
@@ -193,7 +193,7 @@ public:
             return Value::str(std::move(out));
         }
         }
-        raise(438);
+        raise(Err::NoSuchMember);
     }
 
 private:
@@ -205,7 +205,7 @@ private:
 
     static std::string subject(Interp& in, const Value& a) {
         Value v = in.deref(a);
-        if (v.isNull()) raise(94);
+        if (v.isNull()) raise(Err::InvalidUseOfNull);
         return conv::toStr(v);
     }
 
@@ -270,7 +270,7 @@ private:
         int err = 0;
         PCRE2_SIZE off = 0;
         pcre2_code* c = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern_.data()), pattern_.size(), opts, &err, &off, nullptr);
-        if (!c) raise(5017);
+        if (!c) raise(Err::RegExpSyntax);
         slot.reset(c);
         compiledPattern_ = pattern_;
         hasCompiled_ = true;
@@ -294,7 +294,7 @@ private:
             mdFor_ = code;
         }
         if (!ctx_) ctx_.reset(pcre2_match_context_create(nullptr));
-        if (!md_ || !ctx_) raise(7);
+        if (!md_ || !ctx_) raise(Err::OutOfMemory);
         pcre2_match_data* md = md_.get();
         pcre2_set_callout(ctx_.get(), nullptr, nullptr);
         pcre2_set_match_limit(ctx_.get(), 2000000);
@@ -305,7 +305,7 @@ private:
             in.poll();
             code = compiled(true, invalid);
             slowMd.reset(pcre2_match_data_create_from_pattern(code, nullptr));
-            if (!slowMd) raise(7);
+            if (!slowMd) raise(Err::OutOfMemory);
             md = slowMd.get();
             PollState st{&in};
             pcre2_set_callout(ctx_.get(), pollCallout, &st);
@@ -314,11 +314,11 @@ private:
             rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), from, matchOpts, md, ctx_.get());
             pcre2_set_callout(ctx_.get(), nullptr, nullptr);
             if (st.stopped) in.poll();  // throws: the run is over
-            if (rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT) raise(28);
+            if (rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT) raise(Err::OutOfStackSpace);
         }
         if (rc == PCRE2_ERROR_NOMATCH) return f;
-        if (rc == PCRE2_ERROR_NOMEMORY) raise(7);
-        if (rc < 0) raise(5017);
+        if (rc == PCRE2_ERROR_NOMEMORY) raise(Err::OutOfMemory);
+        if (rc < 0) raise(Err::RegExpSyntax);
         PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
         uint32_t pairs = pcre2_get_ovector_count(md);
         f.found = true;
@@ -376,7 +376,7 @@ public:
             case 0: {  // d(key) = v adds or replaces
                 needArgs(argc, 1, 1);
                 Value v = kind == Invoke::Set ? *let : in.deref(*let);
-                if (kind == Invoke::Set && !v.isObject()) raise(424);
+                if (kind == Invoke::Set && !v.isObject()) raise(Err::ObjectRequired);
                 Value k = keyArg(in, args[0]);
                 auto it = index_.find(keyText(k));
                 if (it == index_.end()) add(in, std::move(k), std::move(v));
@@ -384,19 +384,19 @@ public:
                 return {};
             }
             case 8: {
-                if (!entries_.empty()) raise(5);
+                if (!entries_.empty()) raise(Err::InvalidProcedureCall);
                 int32_t m = conv::toLong(in.deref(*let));
-                if (m < 0) raise(5);
+                if (m < 0) raise(Err::InvalidProcedureCall);
                 textCompare_ = m == 1;
                 return {};
             }
             case 9: {  // d.Key(old) = new renames a key
                 needArgs(argc, 1, 1);
                 auto it = index_.find(keyText(keyArg(in, args[0])));
-                if (it == index_.end()) raise(32811);
+                if (it == index_.end()) raise(Err::ElementNotFound);
                 Value nk = keyArg(in, *let);
                 std::string nt = keyText(nk);
-                if (index_.count(nt)) raise(457);
+                if (index_.count(nt)) raise(Err::DuplicateKey);
                 size_t i = it->second;
                 charge(nt.size());
                 charged_ += nt.size();
@@ -406,7 +406,7 @@ public:
                 index_[nt] = i;
                 return {};
             }
-            default: raise(450);
+            default: raise(Err::WrongArgumentCount);
             }
         }
         switch (id) {
@@ -420,7 +420,7 @@ public:
         case 1: {
             needArgs(argc, 2, 2);
             Value k = keyArg(in, args[0]);
-            if (index_.count(keyText(k))) raise(457);
+            if (index_.count(keyText(k))) raise(Err::DuplicateKey);
             add(in, std::move(k), args[1].isObject() ? args[1] : in.deref(args[1]));
             return {};
         }
@@ -438,7 +438,7 @@ public:
         case 5: {
             needArgs(argc, 1, 1);
             auto it = index_.find(keyText(keyArg(in, args[0])));
-            if (it == index_.end()) raise(32811);
+            if (it == index_.end()) raise(Err::ElementNotFound);
             size_t i = it->second;
             release(kEntryCost + it->first.size());
             index_.erase(it);
@@ -455,9 +455,9 @@ public:
             return {};
         case 7: needArgs(argc, 0, 0); return Value::lng(static_cast<int32_t>(entries_.size()));
         case 8: needArgs(argc, 0, 0); return Value::lng(textCompare_ ? 1 : 0);
-        case 9: raise(450);  // Key can only be assigned
+        case 9: raise(Err::WrongArgumentCount);  // Key can only be assigned
         }
-        raise(438);
+        raise(Err::NoSuchMember);
     }
     std::vector<Value> items() override {
         std::vector<Value> out;
@@ -468,7 +468,7 @@ public:
 
 private:
     static Value keyArg(Interp& in, const Value& a) {
-        if (a.isArray()) raise(13);
+        if (a.isArray()) raise(Err::TypeMismatch);
         if (a.isObject()) return a;  // objects are keys by identity
         return in.deref(a);
     }

@@ -26,13 +26,14 @@ void chargeSlow(size_t bytes) {
         b->work = 0;
         b->poll(b->pollContext);
     }
-    if (b->limit && (bytes > b->limit || b->used > b->limit - bytes)) raise(7);
+    if (b->limit && (bytes > b->limit || b->used > b->limit - bytes)) raise(Err::OutOfMemory);
     b->used += bytes;
 }
 
 void destroyRc(RcBase* p) {
     static thread_local bool active = false;
     static thread_local std::vector<RcBase*> pending;
+    assert(p->rc == 0);
     if (active) { pending.push_back(p); return; }
     active = true;
     if (p->finalize()) delete p;
@@ -72,74 +73,16 @@ Value Value::fromInt64(int64_t n) {
 
 std::string errorText(int n) {
     switch (n) {
-    case 3: return "Return without GoSub";
-    case 5: return "Invalid procedure call or argument";
-    case 6: return "Overflow";
-    case 7: return "Out of memory";
-    case 9: return "Subscript out of range";
-    case 10: return "This array is fixed or temporarily locked";
-    case 11: return "Division by zero";
-    case 13: return "Type mismatch";
-    case 14: return "Out of string space";
-    case 17: return "Can't perform requested operation";
-    case 28: return "Out of stack space";
-    case 35: return "Sub or Function not defined";
-    case 48: return "Error in loading DLL";
-    case 51: return "Internal error";
-    case 52: return "Bad file name or number";
-    case 53: return "File not found";
-    case 54: return "Bad file mode";
-    case 55: return "File already open";
-    case 57: return "Device I/O error";
-    case 58: return "File already exists";
-    case 61: return "Disk full";
-    case 62: return "Input past end of file";
-    case 67: return "Too many files";
-    case 68: return "Device unavailable";
-    case 70: return "Permission denied";
-    case 71: return "Disk not ready";
-    case 74: return "Can't rename with different drive";
-    case 75: return "Path/File access error";
-    case 76: return "Path not found";
-    case 91: return "Object variable not set";
-    case 92: return "For loop not initialized";
-    case 94: return "Invalid use of Null";
-    case 322: return "Can't create necessary temporary file";
-    case 424: return "Object required";
-    case 429: return "ActiveX component can't create object";
-    case 430: return "Class doesn't support Automation";
-    case 432: return "File name or class name not found during Automation operation";
-    case 438: return "Object doesn't support this property or method";
-    case 440: return "Automation error";
-    case 445: return "Object doesn't support this action";
-    case 446: return "Object doesn't support named arguments";
-    case 447: return "Object doesn't support current locale setting";
-    case 448: return "Named argument not found";
-    case 449: return "Argument not optional";
-    case 450: return "Wrong number of arguments or invalid property assignment";
-    case 451: return "Object not a collection";
-    case 458: return "Variable uses an Automation type not supported in VBScript";
-    case 462: return "The remote server machine does not exist or is unavailable";
-    case 481: return "Invalid picture";
-    case 500: return "Variable is undefined";
-    case 501: return "Illegal assignment";
-    case 502: return "Object not safe for scripting";
-    case 503: return "Object not safe for initializing";
-    case 504: return "Object not safe for creating";
-    case 505: return "Invalid or unqualified reference";
-    case 506: return "Class not defined";
-    case 507: return "An exception occurred";
-    case 457: return "This key is already associated with an element of this collection";
-    case 5016: return "Regular Expression object expected";
-    case 5017: return "Syntax error in regular expression";
-    case 32811: return "Element not found";
+#define QVS_ERR_TEXT(name, number, text) case number: return text;
+    QVS_RUNTIME_ERRORS(QVS_ERR_TEXT)
+#undef QVS_ERR_TEXT
     default: return "Unknown runtime error";
     }
 }
 
-void raise(int number, std::string name) {
+void raise(Err number, std::string name) {
     ScriptError e;
-    e.number = number;
+    e.number = static_cast<int>(number);
     e.description = errorText(number);
     e.name = std::move(name);
     e.source = "Microsoft VBScript runtime error";
@@ -227,25 +170,25 @@ bool isNumericText(std::string_view s) {
 static double strToDouble(const std::string& s) {
     double d;
     if (parseNumber(s, d)) return d;
-    raise(13);
+    raise(Err::TypeMismatch);
 }
 
 double toDouble(const Value& v) {
     switch (v.type()) {
     case VT::Empty: return 0;
-    case VT::Null: raise(94);
+    case VT::Null: raise(Err::InvalidUseOfNull);
     case VT::Boolean: case VT::Integer: case VT::Long: case VT::Byte: return v.i();
     case VT::Single: case VT::Double: case VT::Date: return v.d();
     case VT::Currency: return static_cast<double>(v.cy()) / 10000.0;
     case VT::String: return strToDouble(v.s());
-    case VT::Object: raise(v.obj() ? 438 : 91);
-    default: raise(13);
+    case VT::Object: raise(v.obj() ? Err::NoSuchMember : Err::ObjectNotSet);
+    default: raise(Err::TypeMismatch);
     }
 }
 
 static int32_t roundToLong(double d) {
     double r = roundHalfEven(d);
-    if (!(r >= -2147483648.0 && r <= 2147483647.0)) raise(6);
+    if (!(r >= -2147483648.0 && r <= 2147483647.0)) raise(Err::Overflow);
     return static_cast<int32_t>(r);
 }
 
@@ -257,7 +200,7 @@ int32_t toLong(const Value& v) {
         int64_t q = v.cy() / 10000, r = v.cy() % 10000;
         if (r > 5000 || (r == 5000 && (q & 1))) ++q;
         if (r < -5000 || (r == -5000 && (q & 1))) --q;
-        if (q < INT32_MIN || q > INT32_MAX) raise(6);
+        if (q < INT32_MIN || q > INT32_MAX) raise(Err::Overflow);
         return static_cast<int32_t>(q);
     }
     default: return roundToLong(toDouble(v));
@@ -266,14 +209,14 @@ int32_t toLong(const Value& v) {
 
 int32_t toInteger(const Value& v) {
     int32_t n = toLong(v);
-    if (n < -32768 || n > 32767) raise(6);
+    if (n < -32768 || n > 32767) raise(Err::Overflow);
     return n;
 }
 
 bool toBool(const Value& v) {
     switch (v.type()) {
     case VT::Empty: return false;
-    case VT::Null: raise(94);
+    case VT::Null: raise(Err::InvalidUseOfNull);
     case VT::Boolean: case VT::Integer: case VT::Long: case VT::Byte: return v.i() != 0;
     case VT::Single: case VT::Double: case VT::Date: return v.d() != 0;
     case VT::Currency: return v.cy() != 0;
@@ -286,10 +229,10 @@ bool toBool(const Value& v) {
         if (ascii::iequals(t, "#false#")) return false;
         double d;
         if (parseNumber(s, d)) return d != 0;
-        raise(13);
+        raise(Err::TypeMismatch);
     }
-    case VT::Object: raise(v.obj() ? 438 : 91);
-    default: raise(13);
+    case VT::Object: raise(v.obj() ? Err::NoSuchMember : Err::ObjectNotSet);
+    default: raise(Err::TypeMismatch);
     }
 }
 
@@ -297,7 +240,7 @@ int64_t toCurrency(const Value& v) {
     if (v.type() == VT::Currency) return v.cy();
     double d = toDouble(v) * 10000.0;
     double r = roundHalfEven(d);
-    if (!(r > -9.2233720368547758e18 && r < 9.2233720368547758e18)) raise(6);
+    if (!(r > -9.2233720368547758e18 && r < 9.2233720368547758e18)) raise(Err::Overflow);
     return static_cast<int64_t>(r);
 }
 
@@ -307,10 +250,10 @@ double toDate(const Value& v) {
         double d;
         if (dt::parse(v.s(), d)) return d;
         if (parseNumber(v.s(), d) && dt::inRange(d)) return d;
-        raise(13);
+        raise(Err::TypeMismatch);
     }
     double d = toDouble(v);
-    if (!dt::inRange(d)) raise(6);
+    if (!dt::inRange(d)) raise(Err::Overflow);
     return d;
 }
 
@@ -374,7 +317,7 @@ std::string formatCurrency(int64_t cy) {
 std::string toStr(const Value& v) {
     switch (v.type()) {
     case VT::Empty: return {};
-    case VT::Null: raise(94);
+    case VT::Null: raise(Err::InvalidUseOfNull);
     case VT::Boolean: return v.b() ? "True" : "False";
     case VT::Integer: case VT::Long: case VT::Byte: return std::to_string(v.i());
     case VT::Single: return formatDouble(v.d(), 7);
@@ -382,8 +325,8 @@ std::string toStr(const Value& v) {
     case VT::Currency: return formatCurrency(v.cy());
     case VT::Date: return dt::formatDate(v.d());
     case VT::String: return v.s();
-    case VT::Object: raise(v.obj() ? 438 : 91);
-    default: raise(13);
+    case VT::Object: raise(v.obj() ? Err::NoSuchMember : Err::ObjectNotSet);
+    default: raise(Err::TypeMismatch);
     }
 }
 
@@ -401,8 +344,8 @@ Value toNumeric(const Value& v) {
     case VT::Integer: case VT::Long: case VT::Byte: case VT::Single: case VT::Double:
     case VT::Currency: case VT::Date: case VT::Null:
         return v;
-    case VT::Object: raise(v.obj() ? 438 : 91);
-    default: raise(13);
+    case VT::Object: raise(v.obj() ? Err::NoSuchMember : Err::ObjectNotSet);
+    default: raise(Err::TypeMismatch);
     }
 }
 
@@ -428,7 +371,7 @@ int rank(VT t) {
 }
 
 Value doubleResult(double r) {
-    if (!std::isfinite(r)) raise(6);
+    if (!std::isfinite(r)) raise(Err::Overflow);
     return Value::dbl(r);
 }
 
@@ -448,7 +391,7 @@ Value arith(Arith op, const Value& a0, const Value& b0) {
         double r = op == Arith::Add ? x + y : op == Arith::Sub ? x - y : x * y;
         if (op == Arith::Mul) return doubleResult(r);
         if (op == Arith::Sub && ta == VT::Date && tb == VT::Date) return doubleResult(r);
-        if (!dt::inRange(r)) raise(6);
+        if (!dt::inRange(r)) raise(Err::Overflow);
         return Value::date(r);
     }
     switch (t) {
@@ -471,11 +414,11 @@ Value arith(Arith op, const Value& a0, const Value& b0) {
             long double x = ta == VT::Currency ? a.cy() / 10000.0L : conv::toDouble(a);
             long double y = tb == VT::Currency ? b.cy() / 10000.0L : conv::toDouble(b);
             long double r = std::nearbyintl(x * y * 10000.0L);
-            if (!(r > -9.2233720368547758e18L && r < 9.2233720368547758e18L)) raise(6);
+            if (!(r > -9.2233720368547758e18L && r < 9.2233720368547758e18L)) raise(Err::Overflow);
             return Value::currency(static_cast<int64_t>(r));
         }
         int64_t x = conv::toCurrency(a), y = conv::toCurrency(b), r;
-        if (op == Arith::Add ? __builtin_add_overflow(x, y, &r) : __builtin_sub_overflow(x, y, &r)) raise(6);
+        if (op == Arith::Add ? __builtin_add_overflow(x, y, &r) : __builtin_sub_overflow(x, y, &r)) raise(Err::Overflow);
         return Value::currency(r);
     }
     default: {
@@ -515,7 +458,7 @@ Value opDiv(const Value& a, const Value& b) {
     Value x = conv::toNumeric(a), y = conv::toNumeric(b);
     double dy = conv::toDouble(y);
     double dx = conv::toDouble(x);
-    if (dy == 0) raise(dx == 0 ? 6 : 11);
+    if (dy == 0) raise(dx == 0 ? Err::Overflow : Err::DivisionByZero);
     double r = dx / dy;
     bool single = (x.type() == VT::Single || y.type() == VT::Single) &&
                   x.type() != VT::Double && y.type() != VT::Double && x.type() != VT::Long && y.type() != VT::Long &&
@@ -528,12 +471,12 @@ static Value intDivMod(bool mod, const Value& a, const Value& b) {
     if (a.isNull() || b.isNull()) return Value::null();
     Value x = conv::toNumeric(a), y = conv::toNumeric(b);
     int64_t p = conv::toLong(x), q = conv::toLong(y);
-    if (q == 0) raise(11);
+    if (q == 0) raise(Err::DivisionByZero);
     int64_t r = mod ? p % q : p / q;
     bool narrow = intLike(x.type()) && intLike(y.type());
     if (x.type() == VT::Byte && y.type() == VT::Byte) return Value::byte(static_cast<int32_t>(r));
     if (narrow && r >= -32768 && r <= 32767) return Value::integer(static_cast<int32_t>(r));
-    if (r < INT32_MIN || r > INT32_MAX) raise(6);
+    if (r < INT32_MIN || r > INT32_MAX) raise(Err::Overflow);
     return Value::lng(static_cast<int32_t>(r));
 }
 Value opIntDiv(const Value& a, const Value& b) { return intDivMod(false, a, b); }
@@ -542,8 +485,8 @@ Value opMod(const Value& a, const Value& b) { return intDivMod(true, a, b); }
 Value opPow(const Value& a, const Value& b) {
     if (a.isNull() || b.isNull()) return Value::null();
     double x = conv::toDouble(conv::toNumeric(a)), y = conv::toDouble(conv::toNumeric(b));
-    if (x == 0 && y < 0) raise(5);
-    if (x < 0 && y != std::floor(y)) raise(5);
+    if (x == 0 && y < 0) raise(Err::InvalidProcedureCall);
+    if (x < 0 && y != std::floor(y)) raise(Err::InvalidProcedureCall);
     return doubleResult(std::pow(x, y));
 }
 
@@ -558,7 +501,7 @@ Value opNeg(const Value& a0) {
     case VT::Double: return Value::dbl(-a.d());
     case VT::Date: return Value::date(-a.d());
     case VT::Currency:
-        if (a.cy() == INT64_MIN) raise(6);
+        if (a.cy() == INT64_MIN) raise(Err::Overflow);
         return Value::currency(-a.cy());
     default: return Value::integer(0);
     }
@@ -725,9 +668,9 @@ int compareValues(const Value& a0, const Value& b0, bool aHard, bool bHard, bool
     if (a0.isNull() || b0.isNull()) return 2;
     if (a0.isObject() || b0.isObject()) {
         const Value& o = a0.isObject() ? a0 : b0;
-        raise(o.obj() ? 438 : 91);
+        raise(o.obj() ? Err::NoSuchMember : Err::ObjectNotSet);
     }
-    if (a0.isArray() || b0.isArray() || a0.type() == VT::Error || b0.type() == VT::Error) raise(13);
+    if (a0.isArray() || b0.isArray() || a0.type() == VT::Error || b0.type() == VT::Error) raise(Err::TypeMismatch);
     const Value* a = &a0;
     const Value* b = &b0;
     Value emptyStr;
@@ -737,12 +680,20 @@ int compareValues(const Value& a0, const Value& b0, bool aHard, bool bHard, bool
     bool as = a->isString(), bs = b->isString();
     if (as && bs) return compareText(a->s(), b->s(), textCompare);
     if (!as && !bs) return cmpNum(*a, *b);
-    // A text against a number: a text literal compares as text with the number written out
-    // (N < "40" with N = 5 is False; "true" <> True); a number literal converts the text to
-    // a number; otherwise any number is less than any text.
+    // A text against a number: two literals compare as numbers when the text is one
+    // ("9" < 10, "1" = 1); a text literal against a variable compares as text with the
+    // number written out (N < "40" with N = 5 is False; "true" <> True); a number literal
+    // converts the text to a number; otherwise any number is less than any text.
     const Value& sv = as ? *a : *b;
     const Value& nv = as ? *b : *a;
     bool textHard = as ? aHard : bHard;
+    if (aHard && bHard && nv.type() != VT::Boolean && nv.type() != VT::Date) {
+        double d;
+        if (conv::parseNumber(sv.s(), d)) {
+            int c = cmpNum(nv, Value::dbl(d));
+            return as ? -c : c;
+        }
+    }
     if (textHard) {
         int c = compareText(conv::toStr(nv), sv.s(), textCompare);
         return as ? -c : c;

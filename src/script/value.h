@@ -3,6 +3,9 @@
 // follow the language's typing rules.
 #pragma once
 
+#include "errors.h"
+
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,7 +23,8 @@ enum class VT : uint8_t {
 };
 
 // Reference counts are not atomic: one run owns its values and never shares them
-// across threads.
+// across threads. A count never goes below zero: a release without its retain would free
+// a value that someone still holds (checked in Debug and fuzz builds).
 struct RcBase {
     uint32_t rc = 0;
     virtual ~RcBase() = default;
@@ -29,7 +33,11 @@ struct RcBase {
 };
 void destroyRc(RcBase* p);  // deletes iteratively, so deeply nested arrays cannot overflow the stack
 inline void retain(RcBase* p) { if (p) ++p->rc; }
-inline void release(RcBase* p) { if (p && --p->rc == 0) destroyRc(p); }
+inline void release(RcBase* p) {
+    if (!p) return;
+    assert(p->rc > 0 && "released more often than retained");
+    if (--p->rc == 0) destroyRc(p);
+}
 
 template <class T>
 class Ref {
@@ -193,8 +201,9 @@ struct ScriptError {
     bool located = false;
 };
 
-[[noreturn]] void raise(int number, std::string name = {});
+[[noreturn]] void raise(Err number, std::string name = {});
 std::string errorText(int number);  // the standard description of a runtime error number
+inline std::string errorText(Err number) { return errorText(static_cast<int>(number)); }
 
 // Conversions, with the language's rules and errors.
 namespace conv {

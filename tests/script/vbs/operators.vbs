@@ -26,6 +26,13 @@ WScript.Echo CStr(s > n), CStr(n < s)                       ' expect: True True
 WScript.Echo CStr(Empty = 0), CStr(Empty = ""), CStr(x = "") ' expect: True True True
 WScript.Echo TypeName(Null = 1), TypeName(Null <> Null)      ' expect: Null Null
 WScript.Echo CStr(#1/2/2020# < #1/3/2020#), CStr(1.5 >= 1.5), CStr(2 <> 2.0)   ' expect: True True False
+'=== a text literal against a number literal compares as numbers, whatever the operator
+Const NINE = "9"
+WScript.Echo CStr("9" < 10), CStr(10 > "9"), CStr("9" <= 10), CStr("10" >= 9), CStr("9" <> 9), CStr("1.0" = 1), CStr(NINE < 10)
+' expect: True True True True False True True
+' only when both sides are literals: a variable keeps its kind, text that is no number stays text
+n = 10
+WScript.Echo CStr("9" < n), CStr("abc" < 10), CStr("abc" > 10), CStr("true" <> True)   ' expect: False False True True
 '=== logical operators with Null
 WScript.Echo CStr(Null And False), TypeName(Null And True), CStr(Null Or True), TypeName(Null Or False)
 ' expect: False Null True Null

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "calc/ratehistory.h"
+#include "calc/streamcalc.h"
 #include "db/appstate.h"
 #include "platform/sql/connection.h"
 
@@ -106,9 +107,7 @@ BatchOutcome BatchRun::run(const QList<qlonglong>& streams) {
 
     VersionQuery versions(db_);
     ProductionLookup production(db_);
-    ScriptComposer composer(db_);
-    EmissionRateStore store(db_, settings_.periodEnd, settings_.interval);
-    ScriptRunner runner(settings_.host);
+    StreamCalculation calc(db_, settings_.host, settings_.periodEnd, settings_.interval);
     const bool inProcess = settings_.host.command.isEmpty();
 
     // Rates go in transactions of a few hundred streams: one commit each, and a program
@@ -133,7 +132,7 @@ BatchOutcome BatchRun::run(const QList<qlonglong>& streams) {
     auto finish = [&](bool storedOk) {
         if (inProcess && !lastComposed.isEmpty()) {
             QString ignored;
-            runner.writeScript(lastComposed, &ignored);
+            calc.runner().writeScript(lastComposed, &ignored);
         }
         if (!storedOk && out.end == BatchOutcome::End::Completed)
             stop({QStringLiteral("Error accessing emhist data: ") + commitError});
@@ -182,27 +181,21 @@ BatchOutcome BatchRun::run(const QList<qlonglong>& streams) {
                 stop({QStringLiteral("Error retrieving the production value: ") + error}, d);
                 return finish(commit());
             }
-            const CalcOutcome composed = composer.compose(settings_.host.runFolder, request, lines_);
-            if (!composed.ok) {
-                stop(composed.messages, d);
-                return finish(commit());
-            }
-            lastComposed = lines_;
-            const ScriptResult res = runner.run(lines_, RunVariant::Batch, d);
-            if (!res.ok()) {
-                stop(res.messages, d);
-                out.hostError = res.hostError;
+            const StreamStep step = calc.calculate(request, d);
+            if (step.failed != StreamStep::Failed::Compose) lastComposed = calc.lines();
+            lines_ = calc.lines();
+            if (!step.ok()) {
+                stop(step.messages, d);
+                out.hostError = step.result.hostError;
                 // the failing stream's script stays in the folder to be looked at
                 return finish(commit());
             }
             ++out.calculated;
-            if (res.hasValue()) {
-                bool stored = false;
-                const CalcOutcome s = store.store(d, res.value, &stored);
-                if (stored) ++(tx ? pending : out.stored);
-                if (!s.ok) {
+            if (step.result.hasValue()) {
+                if (step.stored) ++(tx ? pending : out.stored);
+                if (!step.store.ok) {
                     if (!commit()) return finish(false);
-                    if (onMessage) onMessage(s.messages.join(u'\n'));
+                    if (onMessage) onMessage(step.store.messages.join(u'\n'));
                 } else if (pending >= commitEvery) {
                     if (!commit()) return finish(false);
                 }

@@ -6,6 +6,7 @@
 #include "calc/procversion.h"
 #include "calc/ratehistory.h"
 #include "calc/scriptrun.h"
+#include "calc/streamcalc.h"
 #include "db/lists.h"
 #include "db/trunbase.h"
 #include "calc/windows/codeeditor.h"
@@ -359,28 +360,29 @@ void StreamsPage::run_procedureClick() {
     request.activity = plant_.sourcesPage()->currentRate();
     request.permittedActivity = plant_.sourcesPage()->permittedRate();
     request.stream = st_.currentStream;
-    const CalcOutcome composed = ComposeScript(rb_.qvrcon(), s_.runFolder, request, st_.scriptLines);
-    if (!composed.ok) {
-        for (const QString& m : composed.messages) prompts().message(m);
+    bool ok = false;
+    const qlonglong d = ui->eddetrecord->text().toLongLong(&ok);
+    StreamCalculation calc(rb_.qvrcon(), ScriptHost::fromState(s_), s_.PeriodEndDate(), s_.updateInterval);
+    calc.writeEveryScript = true;
+    const StreamStep step = calc.calculate(request, ok && d >= 1 ? d : 0);
+    st_.scriptLines = calc.lines();
+    if (step.failed == StreamStep::Failed::Compose) {
+        for (const QString& m : step.messages) prompts().message(m);
         return;
     }
-    const ScriptResult run = RunComposedScript(ScriptHost::fromState(s_), RunVariant::SingleStream);
-    if (!run.ok()) {
-        QString text = run.messages.join("\n");
-        if (!run.hostError.isEmpty()) text += "\n\n" + run.hostError;
+    if (step.failed == StreamStep::Failed::Run) {
+        QString text = step.messages.join("\n");
+        if (!step.result.hostError.isEmpty()) text += "\n\n" + step.result.hostError;
         prompts().message(text);
         return;
     }
-    if (!run.hasValue()) return;
-    bool ok = false;
-    const qlonglong d = ui->eddetrecord->text().toLongLong(&ok);
-    ui->edemrate->setText(FormatRate(run.value));
+    if (!step.result.hasValue()) return;
+    ui->edemrate->setText(FormatRate(step.result.value));
     if (!ok || d < 1) {
         prompts().message(QStringLiteral("Could not parse Result Value"));
         return;
     }
-    const CalcOutcome stored = StoreEmissionRate(rb_.qvrcon(), s_, d, run.value);
-    for (const QString& m : stored.messages) prompts().message(m);
+    for (const QString& m : step.store.messages) prompts().message(m);
 }
 
 void StreamsPage::edemrateChange() {

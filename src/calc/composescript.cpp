@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringEncoder>
 
 #include <cmath>
@@ -113,28 +114,14 @@ bool singleStreamActivity(const ComposeRequest& r, QString* value, QString* mess
     return true;
 }
 
-QString expandRetrieve(VarsLookup& vars, const QString& line, int month, QString* error) {
+// The value of one call, as a script number; kMiss when there is none (no row, a null or
+// empty value) or the call cannot be looked up (*error says why).
+QString retrieveValue(VarsLookup& vars, const RetrieveSite& call, int month, QString* error) {
     auto fail = [&](const QString& reason) {
         if (error) *error = kRetrievePrefix + reason;
         return kMiss;
     };
-    if (error) error->clear();
-
-    // Positions as the call is written: Retrieve('group','name','column'). Each argument is
-    // what lies one character inside its two delimiters; the quotes are not tested.
-    qsizetype a = line.indexOf(QLatin1String("Retrieve("));
-    if (a < 0) a = line.indexOf(QLatin1String("retrieve("));
-    if (a < 0) return kMiss;
-    const qsizetype b = line.indexOf(u',', a + 10);
-    const qsizetype c = b < 0 ? -1 : line.indexOf(u',', b + 2);
-    const qsizetype e = c < 0 ? -1 : line.indexOf(u')', c + 1);
-    if (e < 0)
-        return fail(QStringLiteral("the call is not written Retrieve('group','name','column'): ") + line.mid(a));
-    auto cut = [&line](qsizetype from, qsizetype to) { return to < from ? QString() : line.mid(from, to - from + 1); };
-    const QString group = cut(a + 10, b - 2);
-    const QString name = cut(b + 2, c - 2);
-    QString column = cut(c + 2, e - 2);
-
+    QString column = call.column;
     if (column.compare(QLatin1String("MON"), Qt::CaseInsensitive) == 0) {
         if (month < 1 || month > 12) return fail(QStringLiteral("for the column MON: no month is selected"));
         column = QStringLiteral("MON") + QString::number(month);
@@ -149,24 +136,74 @@ QString expandRetrieve(VarsLookup& vars, const QString& line, int month, QString
 
     QVariant v;
     QString dbError;
-    if (!vars.read(group, name, col, &v, &dbError)) return fail(dbError);
-    QString value;
+    if (!vars.read(call.group, call.name, col, &v, &dbError)) return fail(dbError);
     if (v.isNull()) return kMiss;
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong) {
-        value = ScriptNumber(v.toDouble());
-    } else {
-        // A text typed into a value column: pasted only when it is a number.
-        const QString text = v.toString();
-        double d = 0;
-        if (text.trimmed().isEmpty()) return kMiss;
-        if (!ParseDecimal(text, &d))
-            return fail(QStringLiteral("%1 of %2/%3 is not a number: '%4'").arg(sqlColumn, group, name, text));
-        value = ScriptNumber(d);
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong) return ScriptNumber(v.toDouble());
+    // A text typed into a value column: pasted only when it is a number.
+    const QString text = v.toString();
+    double d = 0;
+    if (text.trimmed().isEmpty()) return kMiss;
+    if (!ParseDecimal(text, &d))
+        return fail(QStringLiteral("%1 of %2/%3 is not a number: '%4'").arg(sqlColumn, call.group, call.name, text));
+    return ScriptNumber(d);
+}
+
+// The line with each Retrieve call replaced by its value and the rest kept as written;
+// kMiss (with *error) when a call is not well formed or has no value.
+QString expandRetrieve(VarsLookup& vars, const QString& line, int month, QString* error) {
+    if (error) error->clear();
+    const QList<RetrieveSite> calls = FindRetrieveCalls(line);
+    QString out = line;
+    // From the last call back, so that the positions of the earlier ones stay valid.
+    for (qsizetype i = calls.size() - 1; i >= 0; --i) {
+        const RetrieveSite& call = calls[i];
+        if (!call.wellFormed) {
+            if (error)
+                *error = kRetrievePrefix +
+                         QStringLiteral("the call is not written Retrieve('group','name','column'): ") +
+                         line.mid(call.start);
+            return kMiss;
+        }
+        const QString value = retrieveValue(vars, call, month, error);
+        if (value == kMiss) return kMiss;
+        out.replace(call.start, call.length, value);
     }
-    return line.left(a) + value;
+    return out;
 }
 
 }  // namespace
+
+QList<RetrieveSite> FindRetrieveCalls(const QString& line) {
+    // The name Retrieve (any case) before an opening bracket, then three quoted texts
+    // without quotes in them, blanks allowed around them.
+    static const QRegularExpression start(QStringLiteral("\\bretrieve\\s*\\("),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression args(
+        QStringLiteral("\\G\\s*'([^']*)'\\s*,\\s*'([^']*)'\\s*,\\s*'([^']*)'\\s*\\)"));
+    QList<RetrieveSite> calls;
+    qsizetype from = 0;
+    for (;;) {
+        const QRegularExpressionMatch m = start.match(line, from);
+        if (!m.hasMatch()) break;
+        RetrieveSite call;
+        call.start = m.capturedStart();
+        const QRegularExpressionMatch a = args.match(line, m.capturedEnd(), QRegularExpression::NormalMatch,
+                                                     QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!a.hasMatch()) {
+            call.wellFormed = false;
+            call.length = line.size() - call.start;
+            calls << call;
+            break;  // where the call ends is not known
+        }
+        call.length = a.capturedEnd() - call.start;
+        call.group = a.captured(1);
+        call.name = a.captured(2);
+        call.column = a.captured(3);
+        calls << call;
+        from = a.capturedEnd();
+    }
+    return calls;
+}
 
 QString ScriptFilePath(const QString& runFolder) { return runFolder + QStringLiteral("/str_scr.vbs"); }
 QString ResultFilePath(const QString& runFolder) { return runFolder + QStringLiteral("/str_scr.dat"); }
@@ -302,7 +339,7 @@ CalcOutcome ScriptComposer::compose(const QString& runFolder, const ComposeReque
     VarsLookup& vars = *vars_;
     for (QString& l : scriptLines) {
         if (l.startsWith(u'*') || l.startsWith(u'\'')) continue;
-        if (!l.contains(QLatin1String("Retrieve(")) && !l.contains(QLatin1String("retrieve("))) continue;
+        if (FindRetrieveCalls(l).isEmpty()) continue;
         QString error;
         const QString expanded = expandRetrieve(vars, l, request.month, &error);
         if (expanded == kMiss || expanded.isEmpty()) {

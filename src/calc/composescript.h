@@ -32,6 +32,18 @@ struct CalcOutcome {
     static CalcOutcome failure(QStringList messages) { return {false, std::move(messages)}; }
 };
 
+// A Retrieve('group','name','column') call in a procedure line: where it stands and its
+// three arguments. A call whose arguments are not three quoted texts (a quote inside one,
+// a missing argument) is not well formed and runs to the end of the line.
+struct RetrieveSite {
+    qsizetype start = 0, length = 0;
+    QString group, name, column;
+    bool wellFormed = true;
+};
+// The Retrieve calls of a line, in order (blanks after the commas allowed; the name in
+// any letter case).
+QList<RetrieveSite> FindRetrieveCalls(const QString& line);
+
 // The two files of the host contract, in the run folder.
 QString ScriptFilePath(const QString& runFolder);  // runFolder + "/str_scr.vbs"
 QString ResultFilePath(const QString& runFolder);  // runFolder + "/str_scr.dat"

@@ -1,5 +1,8 @@
 #include "calc/variables.h"
 
+#include <algorithm>
+
+#include "calc/composescript.h"
 #include "platform/sql/connection.h"
 
 namespace qv {
@@ -55,17 +58,27 @@ bool StreamsUsingVariable(sql::Connection& db, const QString& group, const QStri
     streams->clear();
     // The version in force is the row of the greatest start on or before the period end;
     // SQLite takes the bare proced from the row that holds the max.
+    // The name as text narrows the versions to read; the calls themselves decide, written as
+    // the composition reads them (blanks after the commas, any letter case of Retrieve).
     static const QString kSql = QStringLiteral(
-        "select detrecord from (select detrecord, max(startdate) as startdate, proced from prochist "
+        "select detrecord, proced from (select detrecord, max(startdate) as startdate, proced from prochist "
         "where startdate <= ? and detrecord in (select detrecord from premiss) group by detrecord) "
         "where instr(proced, ?) > 0 order by detrecord");
-    const QString call = QStringLiteral("Retrieve('") + group + QStringLiteral("','") + name + QStringLiteral("'");
     sql::Rows r;
-    if (!db.query(kSql, {periodEnd, call}, r)) {
+    if (!db.query(kSql, {periodEnd, name}, r)) {
         if (error) *error = db.lastError();
         return false;
     }
-    for (const sql::Row& row : r.rows) *streams << row[0].toLongLong();
+    for (const sql::Row& row : r.rows) {
+        const QStringList lines = ProcedureLines(row[1].toString());
+        const bool uses = std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) {
+            const QList<RetrieveSite> calls = FindRetrieveCalls(line);
+            return std::any_of(calls.cbegin(), calls.cend(), [&](const RetrieveSite& c) {
+                return c.wellFormed && c.group == group && c.name == name;
+            });
+        });
+        if (uses) *streams << row[0].toLongLong();
+    }
     return true;
 }
 

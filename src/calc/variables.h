@@ -32,8 +32,8 @@ bool VariableGroups(sql::Connection& db, QStringList* groups, QString* error);
 // On success the message is "Variable Name has been added".
 CalcOutcome AddVariable(sql::Connection& db, const QString& group, const QString& name);
 
-// The streams whose procedure version in force at periodEnd calls the variable in the form
-// the composition replaces (Retrieve('group','name', ... exactly, case-sensitive), in
+// The streams whose procedure version in force at periodEnd calls the variable as the
+// composition reads the call (FindRetrieveCalls; group and name as stored, with case), in
 // stream order. One query over every stream's version in force.
 bool StreamsUsingVariable(sql::Connection& db, const QString& group, const QString& name, const QString& periodEnd,
                           QList<qlonglong>* streams, QString* error);

@@ -134,6 +134,13 @@ TEST_F(Batch, StopsAtTheFailingStreamAndKeepsTheRatesBefore) {
         {"script error", [](Batch& t) { t.setProcedure(3, "EMRATE = 1 /"); }, "Error in running the script at stream:3"},
         {"missing variable", [](Batch& t) { t.setProcedure(3, "EMRATE = Retrieve('G','N','CONST')"); },
          "Error parsing script Retrieve operation at stream: 3"},
+        // the rest of a Retrieve line is kept, so its error is the host's, not dropped
+        {"invalid rest of a Retrieve line",
+         [](Batch& t) {
+             t.exec("insert into vars (process, name, const) values ('G', 'N', 2)");
+             t.setProcedure(3, "EMRATE = Retrieve('G','N','CONST') * (1 +");
+         },
+         "Error in running the script at stream:3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,6 +150,11 @@ TEST_F(Batch, StopsAtTheFailingStreamAndKeepsTheRatesBefore) {
         const qv::BatchOutcome out = run({1, 2, 3, 4, 5});
         EXPECT_EQ(out.end, qv::BatchOutcome::End::Stopped);
         EXPECT_EQ(out.messages.last(), c.message);
+        if (QString(c.name).startsWith("invalid rest")) {
+            EXPECT_TRUE(out.hostError.contains("Compilation error: Expected expression"))
+                << out.hostError.toStdString();
+            exec("delete from vars");
+        }
         EXPECT_EQ(out.failedStream, 3);
         EXPECT_EQ(committedStreams(), QList<qlonglong>({1, 2}));
         EXPECT_NEAR(scalar("select emrate from premhist where detrecord = 2").toDouble(), 1.0, 1e-12);

@@ -52,7 +52,8 @@ struct Vars : RunbaseFixture {
     }
 };
 
-TEST_F(Vars, InUseMeansTheVersionInForceCallsItExactly) {
+// In use: the version in force calls the variable as the composition reads the call.
+TEST_F(Vars, InUseMeansTheVersionInForceCallsIt) {
     const QString call = "EF = Retrieve('G','N','CONST')\nEMRATE = EF";
     version(1, "2023-01-01", call);  // only an older version calls it
     version(1, "2024-01-01", "EMRATE = 1");
@@ -62,12 +63,13 @@ TEST_F(Vars, InUseMeansTheVersionInForceCallsItExactly) {
     version(4, "2024-01-01", "EF = Retrieve('G', 'N', 'CONST')");
     version(5, "2024-01-01", "EF = retrieve('G','N','CONST')");
     version(6, "2024-01-01", "x = 1\r\n" + call);
-    EXPECT_EQ(using_("G", "N"), (QList<qlonglong>{3, 6}));
+    EXPECT_EQ(using_("G", "N"), (QList<qlonglong>{3, 4, 5, 6}));
     EXPECT_TRUE(using_("G", "NX").isEmpty());
     EXPECT_TRUE(using_("g", "N").isEmpty());
-    // a quote in the group is a value like any other
+    // a call with a quote inside a name cannot run, so it uses nothing
     version(4, "2024-01-02", "EF = Retrieve('O'Hare','N','MON')");
-    EXPECT_EQ(using_("O'Hare", "N"), (QList<qlonglong>{4}));
+    EXPECT_TRUE(using_("O'Hare", "N").isEmpty());
+    EXPECT_EQ(using_("G", "N"), (QList<qlonglong>{3, 5, 6}));
     // without a period nothing is in force
     selectPeriod("", "");
     EXPECT_TRUE(using_("G", "N").isEmpty());

@@ -85,6 +85,17 @@ TEST_F(Regmodel, AnnualModeGridTransferAndCsvOfTwoSourcesThroughOnePoint) {
     w->cbcasChange();
     EXPECT_EQ(w->ui->cbspecies->currentText(), "Lead");
     EXPECT_EQ(grid(), QStringList{"E1|" + gps(6) + "|AS"});
+    // another maximum type keeps the species and shows its figures (permit: 2 + 3 x rate 1)
+    w->ui->rbpermit->setChecked(true);
+    w->rbpermitClick();
+    EXPECT_EQ(w->ui->cbspecies->currentText(), "Lead");
+    const QStringList permit = grid();
+    EXPECT_EQ(permit.size(), 1);
+    EXPECT_NE(permit, QStringList{"E1|" + gps(6) + "|AS"});
+    w->ui->rbyear->setChecked(true);
+    w->rbpermitClick();
+    EXPECT_EQ(grid(), QStringList{"E1|" + gps(6) + "|AS"});
+    EXPECT_EQ(w->windowTitle(), "Model Data");
 
     // the transfer and the file keep one row per source, under the annual mode
     exec("insert into scenemiss values (2, 'annual', 'Lead', '7439-92-1', 'E1', 'AS', null, null, null, null, null, null, 99)");

@@ -101,11 +101,14 @@ bool Tfrmregmodel::FormActivate() {
     return true;
 }
 
+// The chosen species stays and its grid shows the new mode's figures: emptying it made
+// the user pick the species again after every change of the maximum type.
 void Tfrmregmodel::rbpermitClick() {
-    if (aggregate(mode())) {
+    if (!aggregate(mode())) return;
+    if (ui->cbspecies->currentText().isEmpty())
         ui->sgrid->setRowCount(0);
-        ui->cbspecies->setEditText(QString());
-    }
+    else
+        RefreshModelGrid();
 }
 
 void Tfrmregmodel::cbspeciesChange() {

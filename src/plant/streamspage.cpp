@@ -11,7 +11,6 @@
 #include "calc/windows/codeeditor.h"
 #include "calc/windows/tprocedaddfrm.h"
 #include "calc/windows/tvarsfrm.h"
-#include "plant/comboutil.h"
 #include "plant/sourcespage.h"
 #include "plant/tfrmmemodisp.h"
 #include "plant/tnewmfrm.h"
@@ -19,6 +18,7 @@
 #include "platform/dataset/datasettablemodel.h"
 #include "platform/dataset/fieldbinder.h"
 #include "platform/prompts/prompts.h"
+#include "platform/widgets/comboutil.h"
 #include "reports/calcsnapshot.h"
 #include "ui_streamspage.h"
 

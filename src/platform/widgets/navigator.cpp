@@ -1,4 +1,4 @@
-#include "plant/navigator.h"
+#include "platform/widgets/navigator.h"
 
 #include <QHBoxLayout>
 #include <QStyle>

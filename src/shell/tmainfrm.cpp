@@ -12,6 +12,7 @@
 
 #include "calc/windows/tbatchcfrm.h"
 #include "db/period.h"
+#include "db/preferences.h"
 #include "db/trunbase.h"
 #include "reports/calcsnapshot.h"
 #include "reports/windows/reportrun.h"
@@ -22,7 +23,6 @@
 #include "platform/prompts/prompts.h"
 #include "platform/widgets/comboutil.h"
 #include "shell/backup.h"
-#include "shell/preferences.h"
 #include "shell/tfindfrm.h"
 #include "shell/trestoredb.h"
 #include "reports/windows/tprdfrm.h"

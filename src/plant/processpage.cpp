@@ -4,10 +4,10 @@
 
 #include "db/lists.h"
 #include "db/trunbase.h"
-#include "plant/comboutil.h"
 #include "plant/tplant.h"
 #include "platform/dataset/fieldbinder.h"
 #include "platform/prompts/prompts.h"
+#include "platform/widgets/comboutil.h"
 #include "ui_processpage.h"
 
 namespace qv {

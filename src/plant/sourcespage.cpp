@@ -6,13 +6,13 @@
 #include "db/lists.h"
 #include "db/sourcerules.h"
 #include "db/trunbase.h"
-#include "plant/comboutil.h"
 #include "calc/windows/tnewsfrm.h"
 #include "plant/tplant.h"
 #include "platform/dataset/datasettablemodel.h"
 #include "platform/dataset/fieldbinder.h"
 #include "platform/dataset/fieldtext.h"
 #include "platform/prompts/prompts.h"
+#include "platform/widgets/comboutil.h"
 #include "ui_sourcespage.h"
 
 namespace qv {

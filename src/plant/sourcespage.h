@@ -2,8 +2,8 @@
 // The page "Sources": the sources of the process, the selected source's fields, its
 // permitted rates and its production in the selected period.
 
-#include "plant/navigator.h"
 #include "plant/plantpage.h"
+#include "platform/widgets/navigator.h"
 
 namespace Ui {
 class SourcesPage;

@@ -3,6 +3,7 @@
 #include <QMenu>
 
 #include "calc/composescript.h"
+#include "calc/proclibrary.h"
 #include "calc/procversion.h"
 #include "calc/ratehistory.h"
 #include "calc/scriptrun.h"
@@ -12,7 +13,6 @@
 #include "calc/windows/codeeditor.h"
 #include "calc/windows/tprocedaddfrm.h"
 #include "calc/windows/tvarsfrm.h"
-#include "plant/comboutil.h"
 #include "plant/sourcespage.h"
 #include "plant/tfrmmemodisp.h"
 #include "plant/tnewmfrm.h"
@@ -20,22 +20,11 @@
 #include "platform/dataset/datasettablemodel.h"
 #include "platform/dataset/fieldbinder.h"
 #include "platform/prompts/prompts.h"
+#include "platform/widgets/comboutil.h"
 #include "reports/calcsnapshot.h"
 #include "ui_streamspage.h"
 
 namespace qv {
-
-namespace {
-// Blanks at both ends of the first line go; the rest of the text stays as stored.
-QString trimFirstLine(const QString& text) {
-    const int nl = text.indexOf('\n');
-    if (nl < 0) return text.trimmed();
-    QString first = text.left(nl);
-    const bool cr = first.endsWith('\r');
-    if (cr) first.chop(1);
-    return first.trimmed() + (cr ? "\r" : "") + text.mid(nl);
-}
-}  // namespace
 
 StreamsPage::StreamsPage(Tplant& plant) : PlantPage(plant, "streams"), ui(new Ui::StreamsPage) {
     ui->setupUi(this);
@@ -313,7 +302,7 @@ void StreamsPage::cbdqualityExit() {
 }
 
 void StreamsPage::showProcedure(const QString& text) {
-    ui->mem_proced->setPlainText(trimFirstLine(text));
+    ui->mem_proced->setPlainText(TrimFirstLine(text));
     ui->mem_proced->moveCursor(QTextCursor::Start);
     ui->mem_proced->ensureCursorVisible();
 }

@@ -2,8 +2,8 @@
 // The page "Streams": the streams of the selected source, their emission point, and the
 // procedure version in force for the period with its editor and run.
 
-#include "plant/navigator.h"
 #include "plant/plantpage.h"
+#include "platform/widgets/navigator.h"
 
 namespace Ui {
 class StreamsPage;

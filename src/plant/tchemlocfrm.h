@@ -7,7 +7,7 @@
 #include <QVector>
 
 #include "db/chemlist.h"
-#include "plant/navigator.h"
+#include "platform/widgets/navigator.h"
 
 namespace Ui {
 class Tchemlocfrm;

@@ -5,8 +5,8 @@
 
 #include "db/lists.h"
 #include "db/trunbase.h"
-#include "plant/comboutil.h"
 #include "platform/prompts/prompts.h"
+#include "platform/widgets/comboutil.h"
 #include "ui_tnewmfrm.h"
 
 namespace qv {

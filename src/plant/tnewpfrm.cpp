@@ -4,9 +4,9 @@
 
 #include "db/lists.h"
 #include "db/trunbase.h"
-#include "plant/comboutil.h"
 #include "plant/tplant.h"
 #include "platform/prompts/prompts.h"
+#include "platform/widgets/comboutil.h"
 #include "ui_tnewpfrm.h"
 
 namespace qv {

@@ -4,9 +4,9 @@
 
 #include "db/chemlist.h"
 #include "db/folders.h"
+#include "db/preferences.h"
 #include "db/trunbase.h"
 #include "platform/prompts/prompts.h"
-#include "shell/preferences.h"
 #include "shell/tdatabaseloginform.h"
 #include "shell/tfacilityfrm.h"
 #include "ui_tdatabaseloginform.h"

@@ -1,4 +1,4 @@
-#include "shell/preferences.h"
+#include "db/preferences.h"
 
 #include "shell_fixture.h"
 

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 #include "calc/ratehistory.h"
 #include "db/folders.h"
 #include "db/period.h"
+#include "db/preferences.h"
 #include "db/trunbase.h"
 #include "platform/csv/csv.h"
 #include "platform/prompts/cliprompts.h"
@@ -36,7 +36,6 @@
 #include "reports/modelsourcedetail.h"
 #include "reports/reportcommands.h"
 #include "reports/sqlcursor.h"
-#include "shell/preferences.h"
 
 using namespace qv;
 
@@ -192,9 +191,7 @@ public:
 
     // Returns kOk, or the exit code with the message already written.
     int open(const Args& a, bool needPeriod) {
-        s.applicationDir = QCoreApplication::applicationDirPath() + QStringLiteral("/");
-        s.appDataDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        s.settingsDir = s.appDataDir + QStringLiteral("/Tarnwell/Quorvane");
+        SetStartFolders(s);
         QString err;
         if (!ReadPreferences(s, &err))
             return fail(err + QStringLiteral(" Error encountered while Initializing Program"));

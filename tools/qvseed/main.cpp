@@ -5,21 +5,19 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cstdio>
 
 #include "db/appstate.h"
 #include "db/demo.h"
 #include "db/folders.h"
+#include "db/preferences.h"
 #include "reports/modelsourcedetail.h"
-#include "shell/preferences.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     qv::AppState s;
-    s.settingsDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                    QStringLiteral("/Tarnwell/Quorvane");
+    qv::SetStartFolders(s);
     QString err;
     if (!qv::ReadPreferences(s, &err)) {
         std::fprintf(stderr, "qvseed: %s\n", qPrintable(err));

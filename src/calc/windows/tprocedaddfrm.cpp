@@ -1,9 +1,6 @@
 #include "calc/windows/tprocedaddfrm.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QStyle>
-#include <QToolButton>
 
 #include "calc/proclibrary.h"
 #include "calc/windows/codeeditor.h"
@@ -12,7 +9,6 @@
 #include "platform/dataset/datasettablemodel.h"
 #include "platform/prompts/prompts.h"
 #include "ui_tnewsfrm.h"
-#include "calc/windows/navigatorrow.h"
 #include "ui_tprocedaddfrm.h"
 
 namespace qv {
@@ -30,11 +26,11 @@ Tprocedaddfrm::Tprocedaddfrm(Trunbase& rb, bool loggedOn, CodeEditor* procedure,
       procedure_(procedure),
       procs_(rb.procedures) {
     ui->setupUi(this);
-    const QList<QToolButton*> nav = AddNavigatorRow(
-        ui->procnamena,
-        {NavKind::First, NavKind::Prior, NavKind::Next, NavKind::Last, NavKind::Insert, NavKind::Delete},
-        [this](int i) { procnamenaAction(NavButton(i)); });
-    std::copy(nav.begin(), nav.end(), nav_);
+    // In NavButton's order: a button's position is its NavButton.
+    ui->procnamena->setButtons(
+        {Navigator::First, Navigator::Prior, Navigator::Next, Navigator::Last, Navigator::Insert, Navigator::Delete});
+    connect(ui->procnamena, &Navigator::clicked, this,
+            [this](Navigator::Button b) { procnamenaAction(NavButton(ui->procnamena->buttons().indexOf(b))); });
 
     model_ = new DataSetTableModel(procs_, this);
     model_->setReadOnly(true);
@@ -57,6 +53,10 @@ Tprocedaddfrm::Tprocedaddfrm(Trunbase& rb, bool loggedOn, CodeEditor* procedure,
 }
 
 Tprocedaddfrm::~Tprocedaddfrm() { delete ui; }
+
+QToolButton* Tprocedaddfrm::navButton(NavButton b) const {
+    return ui->procnamena->button(ui->procnamena->buttons().at(b));
+}
 
 void Tprocedaddfrm::FormCreate() {
     if (!loggedOn_) {

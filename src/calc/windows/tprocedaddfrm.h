@@ -31,7 +31,7 @@ public:
     ~Tprocedaddfrm() override;
     Ui::Tprocedaddfrm* ui;
 
-    QToolButton* navButton(NavButton b) const { return nav_[b]; }
+    QToolButton* navButton(NavButton b) const;
     // The procedure last picked for a transfer; "Done" forgets it.
     const QString& transferName() const { return transferName_; }
 
@@ -54,7 +54,6 @@ private:
     CodeEditor* procedure_;
     DataSet* procs_;
     DataSetTableModel* model_ = nullptr;
-    QToolButton* nav_[6] = {};
     QString transferName_;
     QString transferText_;
 };

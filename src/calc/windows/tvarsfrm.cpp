@@ -1,10 +1,7 @@
 #include "calc/windows/tvarsfrm.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QStyle>
 #include <QTextCursor>
-#include <QToolButton>
 
 #include "calc/variables.h"
 #include "calc/windows/codeeditor.h"
@@ -13,7 +10,6 @@
 #include "db/trunbase.h"
 #include "platform/dataset/datasettablemodel.h"
 #include "platform/prompts/prompts.h"
-#include "calc/windows/navigatorrow.h"
 #include "ui_tvarsfrm.h"
 
 namespace qv {
@@ -33,12 +29,11 @@ Tvarsfrm::Tvarsfrm(Trunbase& rb, const AppState& state, CodeEditor* procedure, Q
       vars_(rb.vars) {
     ui->setupUi(this);
 
-    const QList<QToolButton*> nav = AddNavigatorRow(
-        ui->varnamena,
-        {NavKind::First, NavKind::Prior, NavKind::Next, NavKind::Last, NavKind::Delete, NavKind::Edit, NavKind::Post,
-         NavKind::Refresh},
-        [this](int i) { varnamenaClick(NavButton(i)); });
-    std::copy(nav.begin(), nav.end(), nav_);
+    // In NavButton's order: a button's position is its NavButton.
+    ui->varnamena->setButtons({Navigator::First, Navigator::Prior, Navigator::Next, Navigator::Last, Navigator::Delete,
+                               Navigator::Edit, Navigator::Post, Navigator::Refresh});
+    connect(ui->varnamena, &Navigator::clicked, this,
+            [this](Navigator::Button b) { varnamenaClick(NavButton(ui->varnamena->buttons().indexOf(b))); });
 
     model_ = new DataSetTableModel(vars_, this);
     // Stored on post: the navigator's post button or moving to another row.
@@ -70,6 +65,10 @@ Tvarsfrm::~Tvarsfrm() {
     // vars is the data module's: it outlives this window and must not call into it.
     disconnect(vars_, nullptr, this, nullptr);
     delete ui;
+}
+
+QToolButton* Tvarsfrm::navButton(NavButton b) const {
+    return ui->varnamena->button(ui->varnamena->buttons().at(b));
 }
 
 void Tvarsfrm::FormCreate() {

@@ -33,7 +33,7 @@ public:
     ~Tvarsfrm() override;
     Ui::Tvarsfrm* ui;
 
-    QToolButton* navButton(NavButton b) const { return nav_[b]; }
+    QToolButton* navButton(NavButton b) const;
 
 public slots:
     void FormCreate();
@@ -59,7 +59,6 @@ private:
     CodeEditor* procedure_;
     DataSet* vars_;
     DataSetTableModel* model_ = nullptr;
-    QToolButton* nav_[8] = {};
     // The variable's group and name as stored, while its row is edited.
     QString editGroup_;
     QString editName_;

@@ -1,18 +1,15 @@
 #include "reports/windows/tfrmscenarios.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
-#include <QToolButton>
 
 #include "db/appstate.h"
 #include "db/trunbase.h"
 #include "platform/dataset/datasettablemodel.h"
 #include "platform/prompts/prompts.h"
 #include "reports/scenarios.h"
-#include "calc/windows/navigatorrow.h"
 #include "ui_tfrmscenarios.h"
 
 namespace qv {
@@ -56,12 +53,11 @@ Tfrmscenarios::Tfrmscenarios(Trunbase& rb, const AppState& state, QWidget* paren
         if (!problem.isEmpty()) rb_.scenarios->abortPost(problem);
     });
 
-    const QList<QToolButton*> nav = AddNavigatorRow(
-        ui->navscenarios,
-        {NavKind::First, NavKind::Prior, NavKind::Next, NavKind::Last, NavKind::Insert, NavKind::Delete, NavKind::Edit,
-         NavKind::Post},
-        [this](int i) { navscenariosClick(NavButton(i)); });
-    std::copy(nav.begin(), nav.end(), nav_);
+    // In NavButton's order: a button's position is its NavButton.
+    ui->navscenarios->setButtons({Navigator::First, Navigator::Prior, Navigator::Next, Navigator::Last, Navigator::Insert,
+                                  Navigator::Delete, Navigator::Edit, Navigator::Post});
+    connect(ui->navscenarios, &Navigator::clicked, this,
+            [this](Navigator::Button b) { navscenariosClick(NavButton(ui->navscenarios->buttons().indexOf(b))); });
 
     ui->sgrid->setColumnCount(5);
     ui->sgrid->setRowCount(0);
@@ -78,6 +74,10 @@ Tfrmscenarios::~Tfrmscenarios() {
     // An unfinished new row or edit is not left behind in the long-lived data set.
     if (rb_.scenarios->state() != DataSet::Browse) rb_.scenarios->cancel();
     delete ui;
+}
+
+QToolButton* Tfrmscenarios::navButton(NavButton b) const {
+    return ui->navscenarios->button(ui->navscenarios->buttons().at(b));
 }
 
 void Tfrmscenarios::FormCreate() {

@@ -29,7 +29,7 @@ public:
     ~Tfrmscenarios() override;
     Ui::Tfrmscenarios* ui;
 
-    QToolButton* navButton(NavButton b) const { return nav_[b]; }
+    QToolButton* navButton(NavButton b) const;
     // The grid's texts with the header row first, as they would be saved.
     QList<QStringList> gridTexts() const;
 
@@ -49,7 +49,6 @@ private:
     Trunbase& rb_;
     const AppState& s_;
     DataSetTableModel* model_ = nullptr;
-    QToolButton* nav_[8] = {};
     bool loaded_ = false;
 };
 

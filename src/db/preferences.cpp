@@ -1,4 +1,4 @@
-#include "shell/preferences.h"
+#include "db/preferences.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,6 +39,12 @@ QString DefaultDatabaseDir() { return QDir::homePath() + QStringLiteral("/ovk_Da
 
 QString PreferencesPath(const AppState& s) {
     return s.settingsDir + QStringLiteral("/") + QLatin1String(kPreferencesFile);
+}
+
+void SetStartFolders(AppState& s) {
+    s.applicationDir = QCoreApplication::applicationDirPath() + QStringLiteral("/");
+    s.appDataDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    s.settingsDir = s.appDataDir + QStringLiteral("/Tarnwell/Quorvane");
 }
 
 bool ReadPreferences(AppState& s, QString* error) {
@@ -95,9 +101,7 @@ bool WritePreferences(const AppState& s, QString* error) {
 
 bool InitialiseSettings(AppState& s) {
     s = AppState();
-    s.applicationDir = QCoreApplication::applicationDirPath() + QStringLiteral("/");
-    s.appDataDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    s.settingsDir = s.appDataDir + QStringLiteral("/Tarnwell/Quorvane");
+    SetStartFolders(s);
     if (int e = MakeFolder(s.settingsDir)) {
         prompts().message(FolderError(e, s.settingsDir));
         return true;  // the run goes on with empty preference values

@@ -1,5 +1,7 @@
 #pragma once
 // The per-user preferences file QUORVANE.INI: sections PREFERENCES, APPLICATION, LASTUSED.
+// Beside the folders and the runbase state it fills, with Qt Core only, so that the program,
+// the command line and the demo seeder read one file the same way without a window library.
 
 #include <QString>
 
@@ -12,6 +14,9 @@ inline constexpr const char* kPreferencesFile = "QUORVANE.INI";
 QString DefaultRunbaseRoot();
 QString DefaultDatabaseDir();
 QString PreferencesPath(const AppState& s);
+// Sets the program's folder, the user's configuration folder and the settings folder in it,
+// where the preferences file lives. Creates nothing.
+void SetStartFolders(AppState& s);
 
 // Fills runbaseRoot, databaseDir, backupDir and lastUsedDatabase. A missing file reads as
 // the defaults. Returns false with the reader's error text when the file cannot be read.

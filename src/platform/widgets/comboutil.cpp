@@ -1,4 +1,4 @@
-#include "plant/comboutil.h"
+#include "platform/widgets/comboutil.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>

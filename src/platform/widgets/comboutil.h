@@ -1,4 +1,7 @@
 #pragma once
+// Combo box helpers that the plant pages, their dialogs and the main window share; here in
+// platform so that none of them links another's window library for them.
+
 #include <QStringList>
 
 class QComboBox;

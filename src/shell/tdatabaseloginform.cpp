@@ -18,6 +18,10 @@ TDatabaseLoginForm::TDatabaseLoginForm(AppState& state, Trunbase& rb, QWidget* p
     connect(ui->btOK, &QPushButton::clicked, this, &TDatabaseLoginForm::btOKClick);
     connect(ui->btQuit, &QPushButton::clicked, this, &TDatabaseLoginForm::btQuitClick);
     connect(ui->edName, &QLineEdit::textChanged, this, &TDatabaseLoginForm::edNameChange);
+    // A name picked from the list can be confirmed at once, without leaving the box first.
+    connect(ui->cbxDatabase, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        if (!text.isEmpty()) ui->btOK->setEnabled(true);
+    });
     ui->cbxDatabase->installEventFilter(this);
     if (ui->cbxDatabase->lineEdit()) ui->cbxDatabase->lineEdit()->installEventFilter(this);
     FormCreate();

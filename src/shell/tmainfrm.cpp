@@ -336,6 +336,12 @@ void Tmainfrm::periodChanged(bool force) {
     if (!force && !y.isEmpty() && !m.isEmpty() && y == s_.selectedYear.trimmed() &&
         m.toInt() == s_.selectedMonth.toInt() && IsWholeNumber(m))
         return;  // the same period: nothing to apply
+    if (!force && y.isEmpty() && m.isEmpty()) {
+        // Nothing typed (a fresh profile, the focus passing through): nothing to apply and
+        // nothing wrong; the boxes show the selection again.
+        setBoxes(s_.selectedYear, s_.selectedMonth.isEmpty() ? QString() : QString::number(s_.selectedMonth.toInt()));
+        return;
+    }
     if (!IsWholeNumber(y) || !IsWholeNumber(m)) {
         // Typed text that is no whole number changes nothing.
         prompts().message(QStringLiteral("Incorrect Date Requested"));

@@ -271,3 +271,26 @@ TEST_F(LogonTest, ABadLastUsedNameIsIgnoredWithAMessage) {
 TEST(FolderErrors, NumberTextAndPath) {
     EXPECT_EQ(qv::FolderError(13, "/root/x"), "13: Permission denied: /root/x");
 }
+
+// A fresh profile: leaving the empty period boxes says nothing; in the dialog a name
+// picked from the list can be confirmed at once.
+TEST_F(LogonTest, FirstLogonQuietAndPickedNameConfirmable) {
+    makeRunbase("east");
+    mf->cbyearChange();
+    mf->cbmonChange();
+    EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
+    qvtest::ModalDriver d;
+    d.then([](QWidget* w) {
+        auto* dlg = qobject_cast<qv::TDatabaseLoginForm*>(w);
+        ASSERT_NE(dlg, nullptr);
+        dlg->ui->edName->setText("x");  // typed and taken back: OK goes off
+        dlg->ui->edName->clear();
+        EXPECT_FALSE(dlg->ui->btOK->isEnabled());
+        dlg->ui->cbxDatabase->setCurrentIndex(dlg->ui->cbxDatabase->findText("east"));
+        EXPECT_TRUE(dlg->ui->btOK->isEnabled());
+        QTest::mouseClick(dlg->ui->btOK, Qt::LeftButton);
+    });
+    mf->LogintoDatabase1Click();
+    EXPECT_EQ(mf->ui->edselected_facility->text(), "east");
+    EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
+}

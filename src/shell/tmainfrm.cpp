@@ -395,15 +395,22 @@ void Tmainfrm::UpdateSourcesClick() {
     if (!requireLogon()) return;
     QStringList years;
     for (int i = 0; i < ui->cbyear->count(); ++i) years << ui->cbyear->itemText(i);
-    bool all = false;
+    bool all = false, copied = false;
     {
         Tprdfrm dlg(rb_, s_, years, ui->cbyear->currentText(), ui->cbmon->currentText(), this);
-        dlg.exec();
+        copied = dlg.exec() == QDialog::Accepted;
         all = dlg.allSourcesCopied();
     }
+    if (!copied) return;  // Cancel changes nothing, the period included
+    // The scenario is the user's choice: the logon after a copy must not reset it.
+    const QString scenario = ui->cbscenario->currentText();
     if (all) Logon(s_, rb_, *this).run();
     // the selection moves to the latest period with production
     if (rb_.qvrcon().isOpen() && loadPeriodLists()) periodChanged(true);
+    if (ui->cbscenario->currentText() != scenario && ui->cbscenario->findText(scenario) >= 0) {
+        ui->cbscenario->setCurrentIndex(ui->cbscenario->findText(scenario));
+        s_.selectedScenario = ui->cbscenario->currentText();
+    }
 }
 
 namespace {

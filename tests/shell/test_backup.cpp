@@ -145,9 +145,29 @@ TEST_F(Backup, UpdateSourcesCopiesAndMovesTheSelection) {
                                  "(1, 1, '2019-11-30', 5), (1, 1, '2019-12-31', 7);"));
     }
     writeIni("[PREFERENCES]\nDATABASEDIR=" + dbDir() + "\n[LASTUSED]\nDATABASE=plant7\n");
+    {
+        qv::sql::Connection c;
+        ASSERT_TRUE(c.open(file, false));
+        ASSERT_TRUE(c.exec("insert into scenarios (scenario_id, description) values (3, 'Three')"));
+    }
     start();
     mf->LogintoDatabase1Click();
     ASSERT_EQ(state.PeriodEndDate(), "2019-12-31");
+    // Cancel leaves the period as it was (also one chosen away from the latest)
+    mf->ui->cbmon->setEditText("11");
+    mf->cbmonChange();
+    ASSERT_EQ(state.PeriodEndDate(), "2019-11-30");
+    {
+        qvtest::ModalDriver cancel;
+        cancel.then([](QWidget* w) { qobject_cast<qv::Tprdfrm*>(w)->btcancelClick(); });
+        mf->UpdateSourcesClick();
+    }
+    EXPECT_EQ(state.PeriodEndDate(), "2019-11-30");
+    mf->ui->cbmon->setEditText("12");
+    mf->cbmonChange();
+    // OK keeps the scenario chosen
+    mf->ui->cbscenario->setCurrentIndex(mf->ui->cbscenario->findText("3"));
+    ASSERT_EQ(state.selectedScenario, "3");
     qvtest::ModalDriver d;
     d.then([](QWidget* w) {
         auto* dlg = qobject_cast<qv::Tprdfrm*>(w);
@@ -168,4 +188,6 @@ TEST_F(Backup, UpdateSourcesCopiesAndMovesTheSelection) {
     EXPECT_EQ(state.PeriodEndDate(), "2020-01-31");
     EXPECT_EQ(mf->ui->cbyear->currentText(), "2020");
     EXPECT_EQ(mf->ui->cbmon->currentText(), "1");
+    EXPECT_EQ(mf->ui->cbscenario->currentText(), "3");
+    EXPECT_EQ(state.selectedScenario, "3");
 }

@@ -74,8 +74,7 @@ CalcOutcome EmissionRateStore::store(qlonglong stream, double rate, bool* stored
 
 EmissionTonnes DeriveEmissionTonnes(const QString& rate, const QString& permittedRate, const QString& production) {
     EmissionTonnes t;
-    t.permit = t.period = FormatRate(0);
-    if (rate.trimmed().isEmpty()) return t;
+    if (rate.trimmed().isEmpty()) return t;  // no rate: no tonnes either, rather than a 0
     struct Field {
         const QString& text;
         const char* name;

@@ -143,11 +143,13 @@ void StreamsPage::dbgstreamCellClick() {
     if (!rb_.premiss->isOpen()) rb_.premiss->open();
     rb_.ShowStream(st_.currentStream);
     sql::Rows r;
-    if (!db.query(QStringLiteral("select emrate from premhist where detrecord = ? and period = ?"),
-                  {st_.currentStream, s_.PeriodEndDate()}, r))
-        prompts().message(QStringLiteral("Error accessing premhist: ") + db.lastError());
-    else if (!r.isEmpty())
-        ui->edemrate->setText(FormatRate(r.rows[0][0].toDouble()));
+    // No rate for this stream and period: the fields are empty, never another stream's or
+    // another period's figures.
+    const bool read = db.query(QStringLiteral("select emrate from premhist where detrecord = ? and period = ?"),
+                               {st_.currentStream, s_.PeriodEndDate()}, r);
+    ui->edemrate->setText(read && !r.isEmpty() && !r.rows[0][0].isNull() ? FormatRate(r.rows[0][0].toDouble())
+                                                                         : QString());
+    if (!read) prompts().message(QStringLiteral("Error accessing premhist: ") + db.lastError());
     VersionInForce v;
     QString error;
     if (!ReadVersionInForce(db, st_.currentStream, s_.PeriodEndDate(), &v, &error)) {

@@ -76,6 +76,25 @@ TEST_F(Streams, VersionInForceFollowsThePeriodEnd) {
     EXPECT_EQ(scalar("select proced from prochist where startdate = '2019-06-01'").toString(), "  ' June\r\nEMRATE = 2");
 }
 
+// A stream or period without a stored rate shows empty figures, not those shown before.
+TEST_F(Streams, NoRateForTheStreamAndPeriodEmptiesTheFigures) {
+    exec("insert into premhist (detrecord, pinterval, period, emrate) values (2, 1, '2019-06-30', 0.75)");
+    period("2019", "6");
+    openStream(2);
+    auto* page = plant->streamsPage();
+    EXPECT_EQ(page->ui->edemrate->text(), "     0.750000000");
+    EXPECT_FALSE(page->ui->edpermann->text().isEmpty());
+    ASSERT_TRUE(rb->tqueryd->locate("DETRECORD", 1));
+    page->dbgstreamCellClick();  // another stream, no rate
+    EXPECT_EQ(page->ui->edemrate->text(), "");
+    EXPECT_EQ(page->ui->edpermann->text(), "");
+    EXPECT_EQ(page->ui->edcurann->text(), "");
+    period("2019", "5");
+    openStream(2);  // the same stream, a period without its rate
+    EXPECT_EQ(page->ui->edemrate->text(), "");
+    EXPECT_EQ(page->ui->edcurann->text(), "");
+}
+
 TEST_F(Streams, SaveRewritesInTheLatestMonthAndAddsAVersionOtherwise) {
     period("2019", "6");
     openStream(1);

@@ -224,6 +224,7 @@ public:
         QDir::setCurrent(s.runFolder);
         if (rb.ConnectRunbase(name) != 0) return kFailed;  // the message is written
         if (rb.VerifyRunbase(&err) != Trunbase::Verify::Verified) return fail(err);
+        rb.PrepareRunbase();  // as the logon: page cache, indexes, change journal
         QString plant;
         int interval = 0;
         if (!rb.ReadPlant(&plant, &interval, &err))
@@ -394,12 +395,11 @@ int runAggregate(const Args& a) {
 
     QString err;
     if (!csvFile.isEmpty()) {
-        QList<QStringList> lines;
-        if (!StackEmissionLines(db, &lines, &err)) return fail(QStringLiteral("Could not access the database: ") + err);
         if (!mayWrite(csvFile)) return kFailed;
-        if (!csv::writeFile(csvFile, lines, &err)) return fail(QStringLiteral("Could not save to csv: ") + err);
+        qint64 rows = 0;
+        if (!WriteStackEmissionCsv(db, csvFile, &rows, &err)) return fail(QStringLiteral("Could not save to csv: ") + err);
         std::printf("Exported the emission data to %s (%lld rows)\n", csvFile.toLocal8Bit().constData(),
-                    static_cast<long long>(lines.size() - 1));
+                    static_cast<long long>(rows));
     }
     if (a.flags.contains("--transfer")) {
         if (!TransferStackEmissions(db, scenario, ModeText(mode), &err))

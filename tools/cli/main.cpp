@@ -495,9 +495,20 @@ int runReport(Args a) {
     QString err, path;
     report::Report rep;
     if (!SetUpReport(ses.s.runFolder, file, sets, commands.variables(), &rep, &path, &err)) return fail(err);
-    if (!rep.load(path) || !rep.prepare()) return fail(rep.error().message());
-    if (!mayWrite(outFile)) return kFailed;
-    if (!report::exportReport(rep.prepared(), format, outFile, &err)) return fail(err);
+    if (!rep.load(path)) return fail(rep.error().message());
+    if (format == report::ExportFormat::Csv) {
+        // The rows go to the file as they are made: memory does not grow with the report.
+        if (!mayWrite(outFile)) return kFailed;
+        report::CsvTableWriter csv(outFile);
+        if (!csv.open()) return fail(csv.errorText());
+        rep.setTableSink(&csv);
+        if (!rep.prepare()) return fail(rep.error().message());
+        if (!csv.commit(&err)) return fail(err);
+    } else {
+        if (!rep.prepare()) return fail(rep.error().message());
+        if (!mayWrite(outFile)) return kFailed;
+        if (!report::exportReport(rep.prepared(), format, outFile, &err)) return fail(err);
+    }
     std::printf("Wrote %s\n", outFile.toLocal8Bit().constData());
     return kOk;
 }

@@ -749,6 +749,9 @@ private:
             if (overflow_) return tooManyPages();
             cur.next();
         }
+        if (!cur.errorText().isEmpty())
+            return fail(QStringLiteral("Data set \"%1\": %2").arg(d.name, cur.errorText()), s.master->line,
+                        s.master->column);
         d.ref.values = prevRow;
         for (size_t g = levels; g-- > 0;)
             if (s.groupFooters[g]) place(*s.groupFooters[g]);
@@ -800,7 +803,9 @@ bool Report::prepare() {
     out.name = tmpl_->name;
     out.page = tmpl_->page;
     Engine e(*tmpl_, cursors_, variables_, &out, &error_, sink_);
-    if (!e.run()) {
+    const bool ok = e.run();
+    for (Cursor* c : std::as_const(cursors_)) c->release();
+    if (!ok) {
         if (!error_.isSet()) error_.text = QStringLiteral("The report could not be prepared");
         prepared_ = PreparedReport();
         return false;

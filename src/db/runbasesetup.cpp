@@ -77,9 +77,9 @@ bool hasTable(sql::Connection& db, const char* name) {
 
 }  // namespace
 
-int CacheKibFor(qint64 fileBytes) {
-    constexpr qint64 kFloor = 2000, kBound = 64 * 1024, kRoom = 16 * 1024;
-    return int(std::clamp(fileBytes / 1024 + kRoom, kFloor, kBound));
+int CacheKibFor(qint64 fileBytes, qint64 boundKib) {
+    constexpr qint64 kFloor = 2000, kRoom = 8 * 1024;
+    return int(std::clamp(fileBytes / 1024 + kRoom, kFloor, std::max(kFloor, boundKib)));
 }
 
 bool PrepareRunbase(sql::Connection& db, QString* error) {

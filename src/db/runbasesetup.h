@@ -29,6 +29,10 @@ bool PrepareRunbase(sql::Connection& db, QString* error = nullptr);
 
 // The page cache, in KiB, for a file of that many bytes: the whole file plus room for the
 // work tables, between SQLite's default and a bound that keeps a command's memory small.
-int CacheKibFor(qint64 fileBytes);
+// SQLite's sorter may take as much again for an ORDER BY or DISTINCT over large tables,
+// hence the default bound of 40 MB; a pass that only reads pages (the integrity check)
+// may ask for more.
+constexpr qint64 kCacheBoundKib = 40 * 1024;
+int CacheKibFor(qint64 fileBytes, qint64 boundKib = kCacheBoundKib);
 
 }  // namespace qv

@@ -25,6 +25,7 @@
 #include "calc/ratehistory.h"
 #include "db/folders.h"
 #include "db/period.h"
+#include "db/runbasesetup.h"
 #include "db/trunbase.h"
 #include "platform/csv/csv.h"
 #include "platform/prompts/cliprompts.h"
@@ -285,8 +286,10 @@ int runCheck(const Args& a) {
     auto& db = ses.rb.qvrcon();
 
     // The quick check reads every page once; the full check also compares every index with
-    // its table, which is what takes the time on a large file.
+    // its table, which is what takes the time on a large file: a cache that holds the file.
     int found = 0;
+    db.execScript(QStringLiteral("PRAGMA cache_size = -%1")
+                      .arg(CacheKibFor(QFileInfo(db.path()).size(), 96 * 1024)));
     sql::Rows r;
     const QString pragma = a.flags.contains("--full") ? QStringLiteral("PRAGMA integrity_check")
                                                       : QStringLiteral("PRAGMA quick_check");

@@ -137,6 +137,16 @@ QStringList CalcSnapshot::LiteralSteps(const QString& periodEnd) {
 }
 
 
+bool CalcSnapshot::HoldsRatesOf(sql::Connection& db, const QString& from, const QString& to) {
+    // Valid (nobody else wrote the copies), nothing changed since, built for that year, and
+    // cpremhist is the table this program made (not the literal statements' own).
+    return db.scalar(QStringLiteral("select count(*) from qv_snapshot where id = 1 and valid and yearfrom = ?1 and "
+                                    "yearto = ?2 and not exists (select 1 from qv_changes) and (select lower(sql) from "
+                                    "sqlite_master where type = 'table' and name = 'cpremhist') = lower(?3)"),
+                     {from, to, QLatin1String(kCreateCpremhist)})
+               .toInt() > 0;
+}
+
 void CalcSnapshot::requestRebuild() { verifiedSchema_ = -1; }
 
 void CalcSnapshot::discard() {

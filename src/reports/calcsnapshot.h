@@ -47,6 +47,10 @@ public:
     // The caller's transaction around a build was rolled back: nothing cached is trusted.
     void discard();
 
+    // The snapshot in the file is current and its cpremhist holds every rate from..to (the
+    // selected year's first and last day): readers may read it instead of premhist.
+    static bool HoldsRatesOf(sql::Connection& db, const QString& from, const QString& to);
+
     // The literal statements, unoptimised (for comparison in tests and benchmarks).
     static QStringList LiteralSteps(const QString& periodEnd);
 

@@ -4,13 +4,13 @@
 # shell on a copy of the same runbase: A and B run in turn, the ratio is taken pair by pair
 # and the median of the pairs is printed (figures as ratios measured in one run).
 #
-#   bash bench/cli_bench.sh [BUILD_DIR] [RUNS]      (default build/release, 5 runs)
+#   bash bench/cli_bench.sh [BUILD_DIR] [RUNS]      (default build/test, 5 runs)
 #
 # Needs GNU time (/usr/bin/time) and the sqlite3 shell. Build first:
 #   cmake --build BUILD_DIR --target quorvane-cli clibench_setup
 set -euo pipefail
 
-build=${1:-build/release}
+build=${1:-build/test}
 runs=${2:-5}
 cli=$(realpath "$build/src/app/quorvane-cli")
 setup=$(realpath "$build/bench/clibench_setup")

@@ -22,6 +22,7 @@
 #include "calc/procversion.h"
 #include "calc/ratehistory.h"
 #include "db/appstate.h"
+#include "db/runbasesetup.h"
 #include "largefacility.h"
 #include "platform/prompts/prompts.h"
 #include "platform/sql/connection.h"
@@ -42,10 +43,7 @@ struct Setup {
         if (cached.isEmpty()) return;
         const QString path = tmp.path() + "/big.s3db";
         if (!QFile::copy(cached, path) || !db.open(path, false)) return;
-        // the indexes the logon creates
-        db.execScript("create index if not exists qv_prochist_version on prochist (detrecord, startdate);"
-                      "create index if not exists qv_premhist_period on premhist (detrecord, period);"
-                      "create index if not exists qv_premiss_source on premiss (srecord);");
+        qv::PrepareRunbase(db);  // as every program does after connecting
         state.runFolder = tmp.path() + "/run";
         QDir().mkpath(state.runFolder);
         state.updateInterval = 1;

@@ -45,7 +45,7 @@ struct Setup {
         QString err;
         if (!qv::CreateDemoRunbase(state.databasePath("demo"), &err)) return;
         rb = std::make_unique<qv::Trunbase>(state);
-        if (rb->ConnectRunbase("demo") != 0 || !rb->CreateIndexes()) return;  // as the logon does
+        if (rb->ConnectRunbase("demo") != 0 || !rb->PrepareRunbase()) return;  // as the logon does
         state.updateInterval = 1;
         state.selectedYear = "2024";
         state.selectedMonth = "6";

@@ -46,7 +46,7 @@ struct Setup {
         if (!QFile::copy(cached, state.databasePath("big"))) return;
         rb = std::make_unique<qv::Trunbase>(state);
         if (rb->ConnectRunbase("big") != 0) return;
-        rb->CreateIndexes();
+        rb->PrepareRunbase();
         ok = rb->qvrcon().execScript(
             "insert into vars (process, name, mon6) values ('BOILER', 'VOCFAC', 0.2);"
             "update prochist set proced = 'EF = Retrieve(''BOILER'',''VOCFAC'',''MON'')' || char(13, 10) || proced "

@@ -38,7 +38,7 @@ struct RunbaseFixture : ::testing::Test {
         if (!demo) {
             ASSERT_TRUE(rb->qvrcon().execScript(qv::CreateSchemaScript()));
         }
-        rb->CreateIndexes();
+        rb->PrepareRunbase();
     }
     qv::sql::Connection& db() { return rb->qvrcon(); }
     void exec(const QString& sql) { ASSERT_TRUE(db().execScript(sql)) << db().lastError().toStdString() << "\n" << sql.toStdString(); }

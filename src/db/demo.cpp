@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "db/runbasesetup.h"
 #include "db/schema.h"
 #include "platform/sql/connection.h"
 
@@ -41,6 +42,7 @@ bool CreateDemoRunbase(const QString& path, QString* error) {
             ok = db.execScript(demo) && t.commit();
             if (!ok) err = db.lastError();
         }
+        if (ok && !PrepareRunbase(db, &err)) ok = false;
     }
     if (!ok) {
         QFile::remove(path);

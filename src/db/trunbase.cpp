@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "db/folders.h"
+#include "db/runbasesetup.h"
 #include "db/schema.h"
 #include "db/versions.h"
 #include "platform/prompts/prompts.h"
@@ -201,13 +202,11 @@ bool Trunbase::WritePlant(const QString& plant, int interval) {
 
 namespace qv {
 
-bool Trunbase::CreateIndexes() {
-    return qvrcon_.execScript(QStringLiteral(
-        "create index if not exists qv_prochist_version on prochist (detrecord, startdate);"
-        "create index if not exists qv_premhist_period on premhist (detrecord, period);"
-        "create index if not exists qv_premiss_source on premiss (srecord);"
-        "create index if not exists qv_prsource_process on prsource (record);"
-        "create index if not exists qv_relcompc_profile on relcompc (specno);"));
+bool Trunbase::PrepareRunbase() {
+    QString e;
+    if (qv::PrepareRunbase(qvrcon_, &e)) return true;
+    lastError_ = e;
+    return false;
 }
 
 // --- lists and filters -------------------------------------------------------------------

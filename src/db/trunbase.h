@@ -41,8 +41,9 @@ public:
     bool ReadPlant(QString* plant, int* interval, QString* error = nullptr);
     bool WritePlant(const QString& plant, int interval);
 
-    // Creates the indexes the program needs for speed; they change no table and no row.
-    bool CreateIndexes();
+    // What every program does after connecting (db/runbasesetup.h): page cache, indexes,
+    // change journal. False with lastError() when a step fails; the runbase stays usable.
+    bool PrepareRunbase();
 
     // --- the long-lived data sets the windows edit through ---------------------------------
     DataSet* tquery;      // process list of the plant tree

@@ -1,6 +1,9 @@
 #include "reports/aggregation.h"
 
+#include "platform/csv/csv.h"
 #include "platform/dataset/fieldtext.h"
+
+#include <QSaveFile>
 
 #include <cmath>
 
@@ -118,18 +121,57 @@ bool TransferStackEmissions(sql::Connection& db, int scenario, const QString& mo
     return ok;
 }
 
+namespace {
+const char* kExportSql = "select species_id,cas,recmedid,recmedtp,emission from stkemiss";
+QStringList exportHeader() {
+    return {QStringLiteral("SPECIES_ID"), QStringLiteral("CAS"), QStringLiteral("EMISSION PT"),
+            QStringLiteral("EMISSION TYPE"), QStringLiteral("EMISSION RATE (g/s)")};
+}
+QStringList exportLine(const sql::Statement& q) {
+    return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+            FormatFixed(q.value(4).toDouble())};
+}
+}  // namespace
+
 bool StackEmissionLines(sql::Connection& db, QList<QStringList>* lines, QString* error) {
-    sql::Rows r;
-    if (!db.query(QStringLiteral("select species_id,cas,recmedid,recmedtp,emission from stkemiss"), {}, r)) {
-        if (error) *error = db.lastError();
+    lines->clear();
+    *lines << exportHeader();
+    sql::Statement q(db, QLatin1String(kExportSql));
+    while (q.next()) *lines << exportLine(q);
+    if (!q.ok()) {
+        if (error) *error = q.error();
+        lines->clear();
         return false;
     }
-    lines->clear();
-    *lines << QStringList{QStringLiteral("SPECIES_ID"), QStringLiteral("CAS"), QStringLiteral("EMISSION PT"),
-                          QStringLiteral("EMISSION TYPE"), QStringLiteral("EMISSION RATE (g/s)")};
-    for (const sql::Row& row : r.rows)
-        *lines << QStringList{row[0].toString(), row[1].toString(), row[2].toString(), row[3].toString(),
-                              FormatFixed(row[4].toDouble())};
+    return true;
+}
+
+bool WriteStackEmissionCsv(sql::Connection& db, const QString& path, qint64* rows, QString* error) {
+    // Written whole or not at all: a failed write leaves an older file as it was.
+    QSaveFile f(path);
+    auto fileFailed = [&] {
+        if (error) *error = QStringLiteral("Could not write the file %1: %2").arg(path, f.errorString());
+        return false;
+    };
+    if (!f.open(QIODevice::WriteOnly)) return fileFailed();
+    QByteArray chunk = csv::format({exportHeader()});
+    sql::Statement q(db, QLatin1String(kExportSql));
+    qint64 n = 0;
+    while (q.next()) {
+        chunk += csv::formatLine(exportLine(q)).toUtf8();
+        chunk += "\r\n";
+        ++n;
+        if (chunk.size() > (1 << 16)) {
+            if (f.write(chunk) != chunk.size()) return fileFailed();
+            chunk.clear();
+        }
+    }
+    if (!q.ok()) {
+        if (error) *error = q.error();
+        return false;  // the file is left as it was
+    }
+    if (f.write(chunk) != chunk.size() || !f.commit()) return fileFailed();
+    if (rows) *rows = n;
     return true;
 }
 

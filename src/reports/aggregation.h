@@ -62,6 +62,10 @@ bool TransferStackEmissions(sql::Connection& db, int scenario, const QString& mo
 // (species, CAS, emission point, type, formatted emission). False with the database's
 // text in *error. With no rows, only the header.
 bool StackEmissionLines(sql::Connection& db, QList<QStringList>* lines, QString* error);
+// The same lines written to a CSV file row by row as they are read, without holding them
+// (the command line's export). Replaces the file whole or not at all. False with the
+// database's or the file's message in *error; *rows: the lines after the header.
+bool WriteStackEmissionCsv(sql::Connection& db, const QString& path, qint64* rows, QString* error);
 
 // "emiss_" + mode text + "_" + scenario text + ".csv" in the folder.
 QString EmissionFileName(const QString& folder, const QString& modeText, const QString& scenarioText);

@@ -2,12 +2,19 @@
 // The calculation snapshot: four work tables (cpremhist, cprsrchist, cpremiss, cmods) that
 // aggregation and reports read instead of the base tables.
 //
-// The result of a build is always what the full sequence of statements would give for
-// the period, but copies whose inputs have not changed since the last build are kept:
-// temporary triggers on every input table (premiss, premhist, prsrchist, prochist) record
-// which tables, streams and production rows changed on this connection, and only those
-// rows of the copies are replaced. Another writer to the file (PRAGMA data_version) or a
-// new connection invalidates all. A build is one transaction.
+// What a reader sees is always what the full sequence of statements would give for the
+// period, but the snapshot is kept in the runbase between processes and only what changed
+// is copied again:
+// - cpremhist holds the rates of the selected year only (detrecord, period, emrate and the
+//   rate's id as the last key column, clustered on the key), cprsrchist the production rows
+//   of that year: every reader asks for the year or a period in it;
+// - the change journal (db/runbasesetup.h) names the streams, rates, versions and production
+//   rows that any writer changed since the last build, and only those rows are replaced;
+// - qv_snapshot records the period and year built for and a fingerprint of the snapshot's
+//   and the journal's schema; permanent guard triggers on the four tables mark the snapshot
+//   invalid when anyone else writes them. A snapshot that cannot be proven current
+//   (invalid, another schema, no journal) is rebuilt whole.
+// A build is one transaction.
 
 #include <QObject>
 #include <QString>
@@ -24,49 +31,52 @@ class CalcSnapshot : public QObject {
 public:
     CalcSnapshot(Trunbase& rb, AppState& state, QObject* parent = nullptr);
 
-    // The period changed: the snapshot is built for it before it is next read.
+    // Something the snapshot does not track may have changed: the next read checks again.
     void requestRebuild();
-    // Builds the snapshot for the selected period now. Reports its own failures (the
-    // step's message + SQLite's text) and returns false after the first.
+    // Brings the snapshot up to date for the selected period now. Reports its own failures
+    // (the step's message + SQLite's text) and returns false after the first.
     bool RebuildCalcSnapshot();
-    // Builds for an explicit period end (empty: no period selected).
+    // The same for an explicit period end (empty: no period selected).
     bool RebuildFor(const QString& periodEnd);
     // Builds only when something is stale; what readers call before they read. Inside a
     // caller's transaction it builds within it (the caller turns foreign keys off first,
     // see ForeignKeysOff).
     bool ensure();
-    // Nothing has changed since the last build for the selected period.
+    // The snapshot in the file is built for the selected period and nothing has changed.
     bool isCurrent();
-    // The caller's transaction around a build was rolled back: the next build starts over.
+    // The caller's transaction around a build was rolled back: nothing cached is trusted.
     void discard();
+
+    // The snapshot in the file is current and its cpremhist holds every rate from..to (the
+    // selected year's first and last day): readers may read it instead of premhist.
+    static bool HoldsRatesOf(sql::Connection& db, const QString& from, const QString& to);
 
     // The literal statements, unoptimised (for comparison in tests and benchmarks).
     static QStringList LiteralSteps(const QString& periodEnd);
 
     struct Counters {
-        int fullCopies = 0;  // cpremhist copied whole
-        int patches = 0;     // cpremhist rows of changed streams replaced
-        int builds = 0;
+        int fullCopies = 0;   // all four tables made anew
+        int yearCopies = 0;   // the rate and production copies made for another year
+        int periodParts = 0;  // cmods and cpremiss made for another period
+        int patches = 0;      // rows named by the journal replaced
+        int builds = 0;       // builds that found something to do
     };
     const Counters& counters() const { return counters_; }
 
 private:
-    void onConnectionOpened();
-    void installTriggers();
+    struct Stored;
+    bool readStored(Stored* st);
+    QString fingerprint();
+    bool fingerprintMatches(const QString& stored);
+    bool currentFor(const QString& periodEnd);
     bool build(const QString& periodEnd);
-    bool runStep(const QString& sql, const QString& failure);
-    bool tableExists(const QString& name);
-    QString dirtyTables();
-    void clearDirty();
+    bool runStep(const QString& sql, const QString& failure, const sql::Params& params = {});
+    bool remake(const char* table, const QString& from, const QString& to, const QString& periodEnd, bool guarded);
 
     Trunbase& rb_;
     AppState& s_;
-    bool tracking_ = false;  // the change triggers exist; without them every build is full
-    bool needTriggers_ = false;
-    bool allDirty_ = true;
-    bool stale_ = true;
-    QString builtFor_;
-    qint64 dataVersion_ = -1;
+    qint64 verifiedSchema_ = -1;  // schema_version at which the fingerprint last matched
+    QString verifiedFingerprint_;
     QString failure_;
     Counters counters_;
 };

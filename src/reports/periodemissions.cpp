@@ -172,7 +172,11 @@ bool VisitMonthlyEmissions(sql::Connection& db, int year, int scenario, int inte
     // arithmetic (the other factors are the same for every row of a stream and month and
     // keep their sign, so the greater of the two extremes is the row-by-row maximum).
     {
-        sql::Statement q(db, QLatin1String(kRatesSql));
+        // The snapshot's copy of the year's rates when it holds them: compact and clustered by
+        // stream, where the history needs a lookup per rate.
+        QString rates = QLatin1String(kRatesSql);
+        if (CalcSnapshot::HoldsRatesOf(db, from, to)) rates.replace(QLatin1String("premhist"), QLatin1String("cpremhist"));
+        sql::Statement q(db, rates);
         q.bindAll({from, to});
         while (q.next()) {
             const auto it = streamOf.constFind(q.value(0).toLongLong());

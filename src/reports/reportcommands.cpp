@@ -176,6 +176,7 @@ bool ReportCommands::productionData(int n, ReportDataSets& sets, QStringList* me
                          sets.cursor(QStringLiteral("frxDBDataset5"))->errorText());
         return false;
     }
+    sets.cursor(QStringLiteral("frxDBDataset5"))->release();  // the report reads it again
     return true;
 }
 
@@ -197,6 +198,7 @@ bool ReportCommands::emissionFactors(int n, ReportDataSets& sets, QStringList* m
         messages->append(QStringLiteral("Could not access database"));
         return false;
     }
+    sets.cursor(QStringLiteral("frxDBDataset8"))->release();  // the report reads it again
     return true;
 }
 

@@ -5,19 +5,29 @@
 namespace qv {
 
 bool SqlCursor::first() {
-    pos_ = 0;
     error_.clear();
-    if (!db_.query(sql_, params_, rows_)) {
-        error_ = db_.lastError();
-        rows_ = sql::Rows();
-        return false;
+    columns_.clear();
+    st_ = std::make_unique<sql::Statement>(db_, sql_);
+    if (st_->ok()) {
+        st_->bindAll(params_);
+        for (int i = 0; i < st_->columnCount(); ++i) columns_ << st_->columnName(i);
     }
-    return true;
+    next();
+    return error_.isEmpty();
+}
+
+void SqlCursor::next() {
+    if (!st_ || st_->next()) return;
+    if (!st_->ok()) {
+        error_ = st_->error();
+        columns_.clear();
+    }
+    st_.reset();
 }
 
 QVariant SqlCursor::value(int index) const {
-    if (pos_ >= rows_.rows.size() || index < 0 || index >= rows_.rows[pos_].size()) return {};
-    return rows_.rows[pos_][index];
+    if (!st_ || index < 0 || index >= columns_.size()) return {};
+    return st_->value(index);
 }
 
 namespace {

@@ -1,7 +1,9 @@
 #pragma once
 // Report data from the program's connection: a cursor over one query with bound values,
 // read afresh at every first() so a report shows what its command has just built, and
-// the named data sets ("frxDBDataset1" ...) that templates bind to.
+// the named data sets ("frxDBDataset1" ...) that templates bind to. The cursor reads its
+// rows from the statement as the report asks for them and holds none: a report over a
+// year of production holds one row at a time.
 
 #include <QString>
 #include <QStringList>
@@ -31,20 +33,21 @@ public:
     const QString& sqlText() const { return sql_; }
 
     bool first() override;
-    void next() override { if (pos_ < rows_.rows.size()) ++pos_; }
-    bool eof() const override { return pos_ >= rows_.rows.size(); }
-    int fieldCount() const override { return int(rows_.columns.size()); }
-    QString fieldName(int index) const override { return rows_.columns.value(index); }
+    void next() override;
+    bool eof() const override { return !st_; }
+    int fieldCount() const override { return int(columns_.size()); }
+    QString fieldName(int index) const override { return columns_.value(index); }
     QVariant value(int index) const override;
     QString errorText() const override { return error_; }
-    int rowCount() const { return int(rows_.rows.size()); }
+    // The statement ends its read here, so that nothing holds the tables it read.
+    void release() override { st_.reset(); }
 
 private:
     sql::Connection& db_;
     QString sql_;
     sql::Params params_;
-    sql::Rows rows_;
-    qsizetype pos_ = 0;
+    std::unique_ptr<sql::Statement> st_;  // on a row; none at the end
+    QStringList columns_;
     QString error_;
 };
 

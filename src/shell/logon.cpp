@@ -154,7 +154,8 @@ bool Logon::run() {
     }
     if (!rb_.qvrcon().isOpen() && rb_.ConnectRunbase(s_.databaseName) != 0) return false;
     if (const QString problem = rb_.WriteProblem(); !problem.isEmpty()) prompts().message(problem);
-    rb_.CreateIndexes();  // only for speed: a file without the inventory tables goes on without them
+    // Page cache, indexes and change journal, as every program that opens a runbase does.
+    rb_.PrepareRunbase();
     // A new runbase (or one whose master list was emptied) gets the program's master list,
     // without which no profile can name a species.
     if (!SeedMasterList(rb_.qvrcon(), nullptr, &err))

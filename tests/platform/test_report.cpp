@@ -389,6 +389,51 @@ TEST(ReportEngine, TwoDataSetsOneAfterTheOther) {
     EXPECT_EQ(r.prepared().tables[1].captions, std::vector<QString>{"[tot.\"species_id\"]: [tot.\"chemtot\"]"});
 }
 
+// Rows handed to a sink while the pages are laid out: the same CSV bytes as the export of
+// the kept report, no page items and no rows kept; an empty data set still has its header.
+TEST(ReportExport, StreamedCsvIsTheExportWithoutKeepingRows) {
+    QTemporaryDir dir;
+    for (bool emptySecond : {false, true}) {
+        SCOPED_TRACE(emptySecond);
+        auto run = [&](Report& r, MemoryCursor& ds, MemoryCursor& tot) {
+            EXPECT_TRUE(r.loadFromData(R"(<report name="Two">
+              <masterdata height="5" dataset="ds">
+                <text w="30" caption="Source">[ds."SOURCE"]</text>
+                <text x="30" w="30" format="%6.3f" caption="g/s">[ds."EMISSION"]</text>
+              </masterdata>
+              <masterdata height="5" dataset="tot"><text w="50">[tot."species_id"]: [tot."chemtot"]</text></masterdata>
+            </report>)", "two.fr3"));
+            r.bind("ds", &ds);
+            r.bind("tot", &tot);
+        };
+        MemoryCursor ds = emissions(), tot({"species_id", "chemtot"}, {});
+        if (!emptySecond) tot.addRow({"NOX, \"all\"", 2.5});
+        ds.addRow({"Paint", "Quote, \"q\"", 0.5, 0.1});
+        Report kept;
+        run(kept, ds, tot);
+        ASSERT_TRUE(kept.prepare());
+        QString err;
+        ASSERT_TRUE(exportCsv(kept.prepared(), dir.filePath("kept.csv"), &err)) << err.toStdString();
+
+        Report streamed;
+        run(streamed, ds, tot);
+        CsvTableWriter w(dir.filePath("streamed.csv"));
+        ASSERT_TRUE(w.open());
+        streamed.setTableSink(&w);
+        ASSERT_TRUE(streamed.prepare()) << streamed.error().message().toStdString();
+        ASSERT_TRUE(w.commit(&err)) << err.toStdString();
+        EXPECT_EQ(streamed.prepared().pages.size(), kept.prepared().pages.size());
+        for (const auto& pg : streamed.prepared().pages) EXPECT_TRUE(pg.items.empty());
+        for (const auto& t : streamed.prepared().tables) EXPECT_TRUE(t.rows.empty());
+
+        QFile a(dir.filePath("kept.csv")), b(dir.filePath("streamed.csv"));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        const QByteArray bytes = a.readAll();
+        EXPECT_TRUE(bytes.contains("Quote, \"\"q\"\""));
+        EXPECT_EQ(b.readAll(), bytes);
+    }
+}
+
 TEST(ReportEngine, VeryLongTextWithoutBlanksStaysQuick) {
     // A procedure text of one unbroken 200,000-character line: broken by width, in time.
     const QByteArray xml = R"(<report><masterdata height="5" dataset="p">

@@ -136,3 +136,30 @@ TEST_F(PeriodEmissions, MatchesTheMonthByMonthStatementsOnTheDemo) {
 }
 
 }  // namespace
+
+// The rates of the year come from the snapshot's copy when it holds that year, else from
+// the history: the same figures, to the last bit.
+TEST_F(PeriodEmissions, TheSnapshotsCopyOfTheYearGivesTheHistorysFigures) {
+    open(true);
+    auto exact = [&] {
+        QStringList out;
+        for (const auto& r : db().query("select * from stkemissm").rows) {
+            QStringList cells;
+            for (const QVariant& v : r) cells << (v.isNull() ? "-" : QString::number(v.toDouble(), 'g', 17) + v.toString());
+            out << cells.join('|');
+        }
+        return out;
+    };
+    QString error;
+    ASSERT_TRUE(snap->RebuildFor("2023-06-30"));
+    EXPECT_FALSE(qv::CalcSnapshot::HoldsRatesOf(db(), "2024-01-01", "2024-12-31"));
+    ASSERT_TRUE(qv::PeriodEmissions(*rb, *snap, state).buildFor(2024, 0, 1, &error)) << error.toStdString();
+    const QStringList fromHistory = exact();
+    ASSERT_TRUE(snap->RebuildFor("2024-06-30"));
+    EXPECT_TRUE(qv::CalcSnapshot::HoldsRatesOf(db(), "2024-01-01", "2024-12-31"));
+    ASSERT_TRUE(qv::PeriodEmissions(*rb, *snap, state).buildFor(2024, 0, 1, &error)) << error.toStdString();
+    EXPECT_GT(fromHistory.size(), 0);
+    EXPECT_EQ(exact(), fromHistory);
+    exec("update premhist set emrate = emrate where id = (select min(id) from premhist)");  // a change not yet copied
+    EXPECT_FALSE(qv::CalcSnapshot::HoldsRatesOf(db(), "2024-01-01", "2024-12-31"));
+}

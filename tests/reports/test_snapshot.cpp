@@ -1,5 +1,7 @@
 #include "reports/calcsnapshot.h"
 
+#include <QFile>
+
 #include "runbase_fixture.h"
 
 namespace {
@@ -9,26 +11,51 @@ struct Snapshot : RunbaseFixture {
     void open(bool demo) {
         openRunbase(demo);
         snap = std::make_unique<qv::CalcSnapshot>(*rb, state);
-        // the connection was opened before the snapshot existed: announce it again
-        emit rb->connectionOpened();
     }
-    QStringList dump() {
+    // What the readers can see: the rates and production of the selected year (readers ask
+    // for nothing else), every stream with its profile, every version in force.
+    static QStringList dump(qv::sql::Connection& c, const QString& periodEnd) {
+        const QString y = periodEnd.left(4);
         QStringList out;
-        for (const char* sql : {"select * from cpremhist order by detrecord, period, emrate",
-                                "select * from cprsrchist order by id", "select * from cpremiss order by detrecord",
+        for (const char* sql : {"select detrecord, period, emrate from cpremhist where period between ?1 and ?2 "
+                                "order by detrecord, period, emrate",
+                                "select * from cprsrchist where period between ?1 and ?2 order by id",
+                                "select * from cpremiss order by detrecord",
                                 "select detrecord, startdate, specno2 from cmods order by detrecord"}) {
-            for (const auto& row : db().query(sql).rows) {
+            const bool ranged = QString(sql).contains("?1");
+            for (const auto& row : c.query(sql, ranged ? qv::sql::Params{y + "-01-01", y + "-12-31"} : qv::sql::Params{}).rows) {
                 QStringList cells;
                 for (const QVariant& v : row) cells << (v.isNull() ? "<null>" : v.toString() + "/" + v.typeName());
-                out << QString(sql).section(' ', 3, 3) + ": " + cells.join('|');
+                out << QString(sql).section(" from ", 1, 1).section(' ', 0, 0) + ": " + cells.join('|');
             }
         }
         return out;
     }
+    QStringList dump() { return dump(db(), state.PeriodEndDate()); }
+    // The literal statements on a copy of the file, so that the snapshot here stays as built.
     QStringList literal(const QString& periodEnd) {
-        for (const QString& step : qv::CalcSnapshot::LiteralSteps(periodEnd)) exec(step);
-        return dump();
+        const QString copy = tmp.filePath("literal.s3db");
+        QFile::remove(copy);
+        EXPECT_TRUE(db().exec("vacuum into ?", {copy})) << db().lastError().toStdString();
+        qv::sql::Connection c;
+        EXPECT_TRUE(c.open(copy, false));
+        for (const QString& step : qv::CalcSnapshot::LiteralSteps(periodEnd))
+            EXPECT_TRUE(c.execScript(step)) << c.lastError().toStdString();
+        return dump(c, periodEnd);
     }
+    // Another process: its own connection and snapshot object on the same file.
+    struct Process {
+        qv::AppState state;
+        qv::Trunbase rb{state};
+        qv::CalcSnapshot snap{rb, state};
+        Process(const QString& dir, const QString& year, const QString& month) {
+            state.databaseDir = dir;
+            state.selectedYear = year;
+            state.selectedMonth = month;
+            EXPECT_EQ(rb.ConnectRunbase("t"), 0);
+            rb.PrepareRunbase();
+        }
+    };
 };
 
 }  // namespace
@@ -68,22 +95,101 @@ TEST_F(Snapshot, UnchangedInputsAreNotCopiedAgainButOtherWritersAreSeen) {
     open(true);
     selectPeriod("2024", "6");
     ASSERT_TRUE(snap->RebuildCalcSnapshot());
-    const int copies = snap->counters().fullCopies;
-    selectPeriod("2024", "7");
+    const auto before = snap->counters();
+    selectPeriod("2024", "7");  // the same year: only the streams' profiles are made again
     ASSERT_TRUE(snap->RebuildCalcSnapshot());
-    EXPECT_EQ(snap->counters().fullCopies, copies);
+    EXPECT_EQ(snap->counters().fullCopies, before.fullCopies);
+    EXPECT_EQ(snap->counters().yearCopies, before.yearCopies);
+    EXPECT_EQ(snap->counters().periodParts, before.periodParts + 1);
     EXPECT_TRUE(snap->ensure());
-    EXPECT_EQ(snap->counters().builds, 2);  // nothing stale: ensure() did not build
+    EXPECT_EQ(snap->counters().builds, before.builds + 1);  // nothing stale: ensure() did not build
 
-    // another program changes a stored rate: the next build copies again
+    // another program changes a stored rate: only that rate is copied again
     {
         qv::sql::Connection other;
         ASSERT_TRUE(other.open(state.databasePath("t"), false));
-        ASSERT_TRUE(other.exec("update premhist set emrate = 123 where id = (select min(id) from premhist)"));
+        ASSERT_TRUE(other.exec("update premhist set emrate = 123 where id = (select min(id) from premhist "
+                               "where period like '2024%')"));
     }
     ASSERT_TRUE(snap->ensure());
-    EXPECT_EQ(snap->counters().fullCopies, copies + 1);
+    EXPECT_EQ(snap->counters().fullCopies, before.fullCopies);
+    EXPECT_EQ(snap->counters().patches, before.patches + 1);
     EXPECT_EQ(scalar("select count(*) from cpremhist where emrate = 123").toInt(), 1);
+}
+
+// Each process is a new connection and a new snapshot object: it trusts what the file
+// proves and copies only the rows another writer changed.
+TEST_F(Snapshot, TheNextProcessBuildsNothingOnAnUnchangedRunbaseAndPatchesWhatOthersChanged) {
+    open(true);
+    selectPeriod("2024", "6");
+    ASSERT_TRUE(snap->ensure());
+    auto header = [&] {
+        QFile f(state.databasePath("t"));
+        return f.open(QIODevice::ReadOnly) ? f.read(100) : QByteArray();
+    };
+    {
+        const QByteArray was = header();
+        Process p(tmp.path(), "2024", "6");
+        ASSERT_TRUE(p.snap.ensure());
+        EXPECT_EQ(p.snap.counters().builds, 0);
+        EXPECT_EQ(header(), was) << "an unchanged runbase was written";
+    }
+    const char* edits[] = {
+        "insert into premhist (detrecord, pinterval, period, emrate) select max(detrecord), 1, '2024-06-30', 77 from premiss",
+        "delete from premhist where id = (select min(id) from premhist where period = '2024-06-30')",
+        "insert into prsrchist (srecord, pinterval, period, production) select max(srecord), 1, '2024-04-15', 8 from prsource",
+        "update prsrchist set production = 999 where id = (select min(id) from prsrchist where period like '2024%')",
+        "insert into prochist (detrecord, pinterval, startdate, specno, proced) "
+        "select min(detrecord), 1, '2024-05-01', '    3', 'EMRATE=1' from premiss",
+        "update premiss set recmedid = (select max(recmedid) from emisspt) where detrecord = (select min(detrecord) from premiss)",
+        "pragma foreign_keys = off; insert into premiss (detrecord, srecord, specno, component, recmedtp, recmedid) "
+        "select max(detrecord) + 1, min(srecord), '    2', 'VOC', 'AS', (select min(recmedid) from emisspt) from premiss;"
+        "insert into premhist (detrecord, pinterval, period, emrate) select max(detrecord), 1, '2024-03-31', 4 from premiss",
+    };
+    for (const char* edit : edits) {
+        SCOPED_TRACE(edit);
+        {
+            qv::sql::Connection other;  // a program that knows nothing of the snapshot
+            ASSERT_TRUE(other.open(state.databasePath("t"), false));
+            ASSERT_TRUE(other.execScript(edit)) << other.lastError().toStdString();
+        }
+        Process p(tmp.path(), "2024", "6");
+        ASSERT_TRUE(p.snap.ensure());
+        EXPECT_EQ(p.snap.counters().fullCopies, 0);
+        EXPECT_EQ(p.snap.counters().patches, 1);
+        ASSERT_EQ(dump(p.rb.qvrcon(), "2024-06-30"), literal("2024-06-30"));
+    }
+    EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
+}
+
+// What cannot be proven current is built whole: the snapshot's tables written by someone
+// else (the literal statements, an older program's delete) or a change made while the
+// journal was missing.
+TEST_F(Snapshot, ASnapshotThatCannotBeProvenCurrentIsBuiltWhole) {
+    open(true);
+    selectPeriod("2024", "6");
+    ASSERT_TRUE(snap->ensure());
+    QStringList edits = qv::CalcSnapshot::LiteralSteps("2023-01-31");
+    edits << "delete from cpremiss where detrecord = (select min(detrecord) from cpremiss)"
+          << "update cprsrchist set production = 5"
+          << "delete from cpremhist"
+          << "drop trigger qv_journal_premhist_update; update premhist set emrate = 55 where period = '2024-06-30'"
+          << "drop trigger qv_guard_cmods_delete; delete from cmods";
+    for (const QString& edit : edits) {
+        SCOPED_TRACE(edit.toStdString());
+        {
+            qv::sql::Connection other;
+            ASSERT_TRUE(other.open(state.databasePath("t"), false));
+            ASSERT_TRUE(other.execScript(edit)) << other.lastError().toStdString();
+        }
+        Process p(tmp.path(), "2024", "6");
+        EXPECT_FALSE(p.snap.isCurrent());
+        ASSERT_TRUE(p.snap.ensure());
+        EXPECT_EQ(p.snap.counters().fullCopies, 1);
+        ASSERT_EQ(dump(p.rb.qvrcon(), "2024-06-30"), literal("2024-06-30"));
+        EXPECT_TRUE(p.snap.isCurrent());
+    }
+    EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
 }
 
 TEST_F(Snapshot, ChangesAreTrackedWhenTheTablesCameAfterTheConnection) {

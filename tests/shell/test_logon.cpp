@@ -80,7 +80,7 @@ TEST_F(LogonTest, NewRunbaseGetsSchemaFacilityPreferencesAndRunFolder) {
 
     const QString file = dbDir() + "/northplant.s3db";
     ASSERT_TRUE(QFile::exists(file));
-    EXPECT_EQ(tableCount(file), 33 + 1);  // the base tables and sqlite_sequence
+    EXPECT_EQ(tableCount(file), 33 + 1 + 2);  // the base tables, sqlite_sequence, the change journal's two
     EXPECT_EQ(rb->qvrcon().scalar("select plant || '/' || period from plant").toString(), "NORTH WORKS/3");
     EXPECT_EQ(rb->qvrcon().scalar("pragma foreign_keys").toInt(), 1);
     EXPECT_EQ(mf->windowTitle(), tmp.path() + "/Quorvane/northplant");

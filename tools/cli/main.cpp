@@ -25,6 +25,7 @@
 #include "db/folders.h"
 #include "db/period.h"
 #include "db/preferences.h"
+#include "db/runbasesetup.h"
 #include "db/trunbase.h"
 #include "platform/csv/csv.h"
 #include "platform/prompts/cliprompts.h"
@@ -47,9 +48,10 @@ const char* const kUsageText =
     "Usage: quorvane-cli COMMAND --runbase NAME [--database-dir DIR] [options]\n"
     "\n"
     "Commands:\n"
-    "  check     --period YYYY-MM [--scenario N]\n"
-    "            integrity check; lists streams without a version in force or without a\n"
-    "            rate for the period (exit 1 when any is found)\n"
+    "  check     --period YYYY-MM [--scenario N] [--full]\n"
+    "            SQLite's quick check of the file (--full: the full integrity check); lists\n"
+    "            streams without a version in force or without a rate for the period (exit 1\n"
+    "            when any is found)\n"
     "  calc      --period YYYY-MM --scenario N [--streams 12,15-40]\n"
     "            calculates and stores the rates of the scenario's streams\n"
     "  aggregate --period YYYY-MM --scenario N --mode permit|period|annual\n"
@@ -100,7 +102,8 @@ const QStringList kValueOptions = {"--runbase", "--database-dir", "--period", "-
                                    "--mode", "--csv", "--pdf", "--xlsx", "--txt", "--model-db", "--run",
                                    "--plant-db", "--plant", "--species", "--cas", "--out",
                                    "--out-dir", "--groups"};
-const QStringList kFlagOptions = {"--transfer", "--replace", "--all-species", "--monthly", "--include-form"};
+const QStringList kFlagOptions = {"--transfer", "--replace", "--all-species", "--monthly", "--include-form",
+                                  "--full"};
 
 bool parseArgs(const QStringList& argv, Args* a, QString* problem) {
     if (argv.size() < 2) {
@@ -220,6 +223,7 @@ public:
         QDir::setCurrent(s.runFolder);
         if (rb.ConnectRunbase(name) != 0) return kFailed;  // the message is written
         if (rb.VerifyRunbase(&err) != Trunbase::Verify::Verified) return fail(err);
+        rb.PrepareRunbase();  // as the logon: page cache, indexes, change journal
         QString plant;
         int interval = 0;
         if (!rb.ReadPlant(&plant, &interval, &err))
@@ -271,15 +275,21 @@ bool readScenario(const Args& a, bool required, int* n, QString* problem) {
 int runCheck(const Args& a) {
     QString problem;
     int scenario = -1;
-    if (!checkOptions(a, {"--scenario"}, &problem) || !readScenario(a, false, &scenario, &problem))
+    if (!checkOptions(a, {"--scenario", "--full"}, &problem) || !readScenario(a, false, &scenario, &problem))
         return usage(problem);
     Session ses;
     if (int rc = ses.open(a, true)) return rc;
     auto& db = ses.rb.qvrcon();
 
+    // The quick check reads every page once; the full check also compares every index with
+    // its table, which is what takes the time on a large file: a cache that holds the file.
     int found = 0;
+    db.execScript(QStringLiteral("PRAGMA cache_size = -%1")
+                      .arg(CacheKibFor(QFileInfo(db.path()).size(), 96 * 1024)));
     sql::Rows r;
-    if (!db.query(QStringLiteral("PRAGMA integrity_check"), {}, r)) return fail(db.lastError());
+    const QString pragma = a.flags.contains("--full") ? QStringLiteral("PRAGMA integrity_check")
+                                                      : QStringLiteral("PRAGMA quick_check");
+    if (!db.query(pragma, {}, r)) return fail(db.lastError());
     for (const auto& row : r.rows) {
         const QString line = row.value(0).toString();
         if (line == QLatin1String("ok")) continue;
@@ -287,30 +297,33 @@ int runCheck(const Args& a) {
         ++found;
     }
 
-    QList<qlonglong> streams;
-    QString err;
-    if (scenario >= 0) {
-        if (!ScenarioStreams(db, StackEmissions::ScenarioBit(scenario).toLongLong(), &streams, &err)) return fail(err);
-    } else {
-        sql::Rows all;
-        if (!db.query(QStringLiteral("select detrecord from premiss order by detrecord"), {}, all))
-            return fail(db.lastError());
-        for (const auto& row : all.rows) streams << row.value(0).toLongLong();
-    }
+    // Every stream in one statement, each with the version in force as ReadVersionInForce
+    // finds it and whether a rate is stored for the period (two index lookups a stream).
     const QString periodEnd = ses.s.PeriodEndDate();
-    for (qlonglong d : streams) {
-        VersionInForce v;
-        if (!ReadVersionInForce(db, d, periodEnd, &v, &err)) return fail(err);
-        const bool hasRate = EmissionRateExists(db, periodEnd, d, &err);
-        if (!err.isEmpty()) return fail(err);
+    QString sql = QStringLiteral(
+        "select premiss.detrecord, trim(premiss.component) || '->' || trim(premiss.recmedid),"
+        " (select ifnull(id, 0) from (select id, max(startdate) from prochist v where v.detrecord = premiss.detrecord"
+        "  and v.startdate <= ?1)),"
+        " exists (select 1 from premhist h where h.detrecord = premiss.detrecord and h.period = ?1) "
+        "from premiss ");
+    sql::Params params{periodEnd};
+    if (scenario >= 0) {
+        sql += QStringLiteral("join prsource on premiss.srecord = prsource.srecord where (prsource.scenarios & ?2) = ?2 ");
+        params << StackEmissions::ScenarioBit(scenario);
+    }
+    sql += QStringLiteral("order by premiss.detrecord");
+    sql::Statement q(db, sql);
+    q.bindAll(params);
+    while (q.next()) {
         QStringList missing;
-        if (v.id == 0) missing << QStringLiteral("no version in force");
-        if (!hasRate) missing << QStringLiteral("no rate for ") + periodEnd;
+        if (q.value(2).toLongLong() == 0) missing << QStringLiteral("no version in force");
+        if (q.value(3).toInt() == 0) missing << QStringLiteral("no rate for ") + periodEnd;
         if (missing.isEmpty()) continue;
-        std::printf("stream %lld %s: %s\n", d, ses.rb.StreamName(d).toLocal8Bit().constData(),
+        std::printf("stream %lld %s: %s\n", q.value(0).toLongLong(), q.value(1).toString().toLocal8Bit().constData(),
                     missing.join(QStringLiteral(", ")).toLocal8Bit().constData());
         ++found;
     }
+    if (!q.ok()) return fail(q.error());
     if (found) std::fprintf(stderr, "%d problem(s) found.\n", found);
     return found ? kFailed : kOk;
 }
@@ -387,12 +400,11 @@ int runAggregate(const Args& a) {
 
     QString err;
     if (!csvFile.isEmpty()) {
-        QList<QStringList> lines;
-        if (!StackEmissionLines(db, &lines, &err)) return fail(QStringLiteral("Could not access the database: ") + err);
         if (!mayWrite(csvFile)) return kFailed;
-        if (!csv::writeFile(csvFile, lines, &err)) return fail(QStringLiteral("Could not save to csv: ") + err);
+        qint64 rows = 0;
+        if (!WriteStackEmissionCsv(db, csvFile, &rows, &err)) return fail(QStringLiteral("Could not save to csv: ") + err);
         std::printf("Exported the emission data to %s (%lld rows)\n", csvFile.toLocal8Bit().constData(),
-                    static_cast<long long>(lines.size() - 1));
+                    static_cast<long long>(rows));
     }
     if (a.flags.contains("--transfer")) {
         if (!TransferStackEmissions(db, scenario, ModeText(mode), &err))
@@ -464,9 +476,20 @@ int runReport(Args a) {
     QString err, path;
     report::Report rep;
     if (!SetUpReport(ses.s.runFolder, file, sets, commands.variables(), &rep, &path, &err)) return fail(err);
-    if (!rep.load(path) || !rep.prepare()) return fail(rep.error().message());
-    if (!mayWrite(outFile)) return kFailed;
-    if (!report::exportReport(rep.prepared(), format, outFile, &err)) return fail(err);
+    if (!rep.load(path)) return fail(rep.error().message());
+    if (format == report::ExportFormat::Csv) {
+        // The rows go to the file as they are made: memory does not grow with the report.
+        if (!mayWrite(outFile)) return kFailed;
+        report::CsvTableWriter csv(outFile);
+        if (!csv.open()) return fail(csv.errorText());
+        rep.setTableSink(&csv);
+        if (!rep.prepare()) return fail(rep.error().message());
+        if (!csv.commit(&err)) return fail(err);
+    } else {
+        if (!rep.prepare()) return fail(rep.error().message());
+        if (!mayWrite(outFile)) return kFailed;
+        if (!report::exportReport(rep.prepared(), format, outFile, &err)) return fail(err);
+    }
     std::printf("Wrote %s\n", outFile.toLocal8Bit().constData());
     return kOk;
 }

@@ -21,6 +21,8 @@ public:
     virtual QString fieldName(int index) const = 0;
     virtual QVariant value(int index) const = 0;
     virtual QString errorText() const { return {}; }
+    // The report has finished reading (prepare() calls it for every bound cursor).
+    virtual void release() {}
 
     // Field names match without regard to case, as SQL column names do. -1: no such field.
     int fieldIndex(const QString& name) const;

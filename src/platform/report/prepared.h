@@ -41,6 +41,17 @@ struct PreparedReport {
 
     // The text of a table cell as the report shows it (the cell's format applied).
     QString cellText(const PreparedTable& t, size_t row, size_t col) const;
+    static QString cellText(const TextCell* cell, const QVariant& value);
+};
+
+// Takes a report's table rows as they are made instead of keeping them (see
+// Report::setTableSink). False from either stops the preparation with errorText().
+class TableSink {
+public:
+    virtual ~TableSink() = default;
+    virtual bool beginTable(const PreparedReport& report, const PreparedTable& table) = 0;
+    virtual bool row(const PreparedReport& report, const PreparedTable& table, const std::vector<QVariant>& values) = 0;
+    virtual QString errorText() const = 0;
 };
 
 }  // namespace qv::report

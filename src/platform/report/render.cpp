@@ -238,21 +238,72 @@ std::vector<TextRow> textRows(const PreparedPage& page) {
 
 }  // namespace
 
+namespace {
+// A table's header line (with the blank line that separates it from the table before) and
+// one row's line, as the CSV export writes them.
+QString csvHeader(const PreparedTable& tab, bool first) {
+    QStringList head;
+    for (const QString& c : tab.captions) head << csvField(c);
+    return (first ? QString() : QStringLiteral("\r\n")) + head.join(u',') + QStringLiteral("\r\n");
+}
+QString csvLine(const PreparedTable& tab, const std::vector<QVariant>& values) {
+    QStringList line;
+    for (size_t c = 0; c < tab.cells.size(); ++c)
+        line << csvField(PreparedReport::cellText(tab.cells[c], values[c]).trimmed());
+    return line.join(u',') + QStringLiteral("\r\n");
+}
+}  // namespace
+
 bool exportCsv(const PreparedReport& report, const QString& path, QString* error) {
     QString out;
     for (size_t t = 0; t < report.tables.size(); ++t) {
         const PreparedTable& tab = report.tables[t];
-        if (t > 0) out += QStringLiteral("\r\n");
-        QStringList head;
-        for (const QString& c : tab.captions) head << csvField(c);
-        out += head.join(u',') + QStringLiteral("\r\n");
-        for (size_t r = 0; r < tab.rows.size(); ++r) {
-            QStringList line;
-            for (size_t c = 0; c < tab.cells.size(); ++c) line << csvField(report.cellText(tab, r, c).trimmed());
-            out += line.join(u',') + QStringLiteral("\r\n");
-        }
+        out += csvHeader(tab, t == 0);
+        for (const auto& row : tab.rows) out += csvLine(tab, row);
     }
     return writeFile(path, out.toUtf8(), error);
+}
+
+CsvTableWriter::CsvTableWriter(const QString& path) : file_(path) {}
+CsvTableWriter::~CsvTableWriter() = default;
+
+bool CsvTableWriter::open() {
+    if (file_.open(QIODevice::WriteOnly)) return true;
+    error_ = QStringLiteral("Cannot write \"%1\": %2").arg(file_.fileName(), file_.errorString());
+    return false;
+}
+
+bool CsvTableWriter::put(const QString& text) {
+    buffer_ += text.toUtf8();
+    if (buffer_.size() < (1 << 16)) return true;
+    return flush();
+}
+
+bool CsvTableWriter::flush() {
+    if (file_.write(buffer_) != buffer_.size()) {
+        error_ = QStringLiteral("Cannot write \"%1\": %2").arg(file_.fileName(), file_.errorString());
+        return false;
+    }
+    buffer_.clear();
+    return true;
+}
+
+bool CsvTableWriter::beginTable(const PreparedReport&, const PreparedTable& table) {
+    const bool first = tables_++ == 0;
+    return put(csvHeader(table, first));
+}
+
+bool CsvTableWriter::row(const PreparedReport&, const PreparedTable& table, const std::vector<QVariant>& values) {
+    return put(csvLine(table, values));
+}
+
+bool CsvTableWriter::commit(QString* error) {
+    if (!error_.isEmpty() || !flush() || !file_.commit()) {
+        if (error_.isEmpty())
+            error_ = QStringLiteral("Cannot write \"%1\": %2").arg(file_.fileName(), file_.errorString());
+        return fail(error, error_);
+    }
+    return true;
 }
 
 QString reportText(const PreparedReport& report) {

@@ -4,6 +4,8 @@
 
 #include "platform/report/prepared.h"
 
+#include <QByteArray>
+#include <QSaveFile>
 #include <QString>
 
 class QPainter;
@@ -28,6 +30,28 @@ bool exportCsv(const PreparedReport& report, const QString& path, QString* error
 bool exportText(const PreparedReport& report, const QString& path, QString* error);
 bool exportXlsx(const PreparedReport& report, const QString& path, QString* error);
 bool exportOdt(const PreparedReport& report, const QString& path, QString* error);
+
+// The CSV export written row by row while the report is prepared (Report::setTableSink),
+// byte for byte what exportCsv writes, without holding the rows. open() before prepare(),
+// commit() after: the file is replaced only then, whole.
+class CsvTableWriter : public TableSink {
+public:
+    explicit CsvTableWriter(const QString& path);
+    ~CsvTableWriter() override;
+    bool open();
+    bool beginTable(const PreparedReport& report, const PreparedTable& table) override;
+    bool row(const PreparedReport& report, const PreparedTable& table, const std::vector<QVariant>& values) override;
+    QString errorText() const override { return error_; }
+    bool commit(QString* error);
+
+private:
+    bool put(const QString& text);
+    bool flush();
+    QSaveFile file_;
+    QByteArray buffer_;
+    QString error_;
+    int tables_ = 0;
+};
 
 // The pages as plain text (what exportText writes): cells placed on a character grid,
 // pages separated by form feeds.

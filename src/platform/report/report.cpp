@@ -100,8 +100,8 @@ QString evalText(const QVariant& v) { return generalText(v); }
 class Engine {
 public:
     Engine(Template& t, const QHash<QString, Cursor*>& cursors, const QHash<QString, QVariant>& vars,
-           PreparedReport* out, Error* err)
-        : t_(t), cursors_(cursors), vars_(vars), out_(out), err_(err),
+           PreparedReport* out, Error* err, TableSink* sink)
+        : t_(t), cursors_(cursors), vars_(vars), out_(out), err_(err), sink_(sink),
           device_(1, 1, QImage::Format_Mono) {
         // Text is measured on a 1200 dpi device so that layout does not depend on the screen.
         device_.setDotsPerMeterX(47244);
@@ -150,6 +150,7 @@ private:
     const QHash<QString, QVariant>& vars_;
     PreparedReport* out_;
     Error* err_;
+    TableSink* sink_;  // rows go there, and no page items are kept
     QImage device_;
     QDateTime now_;
     std::map<QString, std::unique_ptr<DataSlot>> slots_;
@@ -169,6 +170,7 @@ private:
     PreparedTable* table_ = nullptr;
 
     bool overflow_ = false;
+    bool sinkFailed_ = false;
     bool titlePending_ = false;
     static constexpr size_t kMaxPages = 100000;
 
@@ -530,7 +532,7 @@ private:
         it.rect = QRectF(t_.page.left + c.cell->x, top, c.cell->w, std::max(0.1, height));
         it.text = text;
         it.cell = c.cell;
-        out_->pages.back().items.push_back(std::move(it));
+        if (!sink_) out_->pages.back().items.push_back(std::move(it));
     }
 
     void emitBand(const BandOut& o, double height) {
@@ -541,7 +543,7 @@ private:
             PreparedItem it;
             it.rect = QRectF(QPointF(t_.page.left + l.x1, y_ + l.y1), QPointF(t_.page.left + l.x2, y_ + l.y2));
             it.line = &l;
-            items.push_back(it);
+            if (!sink_) items.push_back(it);
         }
         y_ += height;
     }
@@ -624,7 +626,7 @@ private:
                     PreparedItem it;
                     it.rect = QRectF(QPointF(t_.page.left + l.x1, y_ + l.y1), QPointF(t_.page.left + l.x2, y_ + l.y2));
                     it.line = &l;
-                    items.push_back(it);
+                    if (!sink_) items.push_back(it);
                 }
                 used = std::max(used, std::min(room, fixedBottom));
                 first = false;
@@ -677,6 +679,7 @@ private:
             table_->captions.push_back(cap);
             table_->cells.push_back(c);
         }
+        if (sink_ && !sink_->beginTable(*out_, *table_)) sinkFailed_ = true;
     }
     void addTableRow() {
         std::vector<QVariant> row;
@@ -685,7 +688,8 @@ private:
             const Expr* e = c->soleExpr();
             row.push_back(e ? eval(*e) : QVariant(cellText(*c)));
         }
-        table_->rows.push_back(std::move(row));
+        if (!sink_) table_->rows.push_back(std::move(row));
+        else if (!sink_->row(*out_, *table_, row)) sinkFailed_ = true;
     }
 
     bool runSection(int index) {
@@ -696,6 +700,7 @@ private:
             return fail(QStringLiteral("Data set \"%1\": %2").arg(d.name, cur.errorText()), s.master->line, s.master->column);
         d.opened = false;  // a second section over the same data set reads it again
         startTable(s);
+        if (sinkFailed_) return fail(sink_->errorText(), 0, 0);
         if (cur.eof()) { d.load(d.a); d.ref.values = &d.a; return true; }
         resetAggregates(index, -1);
         if (s.header) {
@@ -738,11 +743,15 @@ private:
             accumulate(index);
             place(evaluate(*s.master));
             addTableRow();
+            if (sinkFailed_) return fail(sink_->errorText(), 0, 0);
             std::swap(curRow, prevRow);
             firstRow = false;
             if (overflow_) return tooManyPages();
             cur.next();
         }
+        if (!cur.errorText().isEmpty())
+            return fail(QStringLiteral("Data set \"%1\": %2").arg(d.name, cur.errorText()), s.master->line,
+                        s.master->column);
         d.ref.values = prevRow;
         for (size_t g = levels; g-- > 0;)
             if (s.groupFooters[g]) place(*s.groupFooters[g]);
@@ -756,8 +765,10 @@ private:
 }  // namespace
 
 QString PreparedReport::cellText(const PreparedTable& t, size_t row, size_t col) const {
-    const QVariant& v = t.rows[row][col];
-    const TextCell* c = t.cells[col];
+    return cellText(t.cells[col], t.rows[row][col]);
+}
+
+QString PreparedReport::cellText(const TextCell* c, const QVariant& v) {
     if (c->soleExpr()) return c->format.apply(v);
     return v.toString();
 }
@@ -791,8 +802,10 @@ bool Report::prepare() {
     out.tmpl = tmpl_;
     out.name = tmpl_->name;
     out.page = tmpl_->page;
-    Engine e(*tmpl_, cursors_, variables_, &out, &error_);
-    if (!e.run()) {
+    Engine e(*tmpl_, cursors_, variables_, &out, &error_, sink_);
+    const bool ok = e.run();
+    for (Cursor* c : std::as_const(cursors_)) c->release();
+    if (!ok) {
         if (!error_.isSet()) error_.text = QStringLiteral("The report could not be prepared");
         prepared_ = PreparedReport();
         return false;

@@ -39,6 +39,11 @@ public:
 
     // Reads every bound data set afresh and lays out the pages.
     bool prepare();
+    // For exports that write only the tables (CSV): prepare() then lays the pages out as
+    // always (page numbers, groups and sums are the same) but keeps no page items, and hands
+    // each table row to the sink instead of keeping it, so that memory does not grow with
+    // the rows. Not owned; null (the default) keeps everything.
+    void setTableSink(TableSink* sink) { sink_ = sink; }
     const PreparedReport& prepared() const { return prepared_; }
     const Error& error() const { return error_; }
 
@@ -48,6 +53,7 @@ private:
     QHash<QString, QVariant> variables_;  // lower-case name
     PreparedReport prepared_;
     Error error_;
+    TableSink* sink_ = nullptr;
 };
 
 }  // namespace qv::report

@@ -128,6 +128,8 @@ bool Statement::reset() {
 }
 
 int Statement::columnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
+int Statement::parameterCount() const { return stmt_ ? sqlite3_bind_parameter_count(stmt_) : 0; }
+
 
 QString Statement::columnName(int i) const {
     return stmt_ ? QString::fromUtf8(sqlite3_column_name(stmt_, i)) : QString();

@@ -48,6 +48,7 @@ public:
     bool reset();
 
     int columnCount() const;
+    int parameterCount() const;  // the largest ?N of the statement
     QString columnName(int i) const;
     QVariant value(int i) const;
 

@@ -62,6 +62,28 @@ TEST_F(CliTest, WorkFailuresExitOneWithTheMessage) {
     EXPECT_EQ(r.code, 0) << r.err.toStdString() << r.out.toStdString();
 }
 
+// A scenario no scenario row has is refused, never worked on as an empty selection; a
+// report takes scenario 0 unless told.
+TEST_F(CliTest, AScenarioThatDoesNotExistIsRefused) {
+    const QStringList period = {"--runbase", "demo", "--period", "2023-06", "--scenario", "9"};
+    const QList<QStringList> cases = {
+        QStringList{"check"} + period,
+        QStringList{"calc"} + period,
+        QStringList{"aggregate", "--mode", "permit", "--csv", "s9.csv"} + period,
+        QStringList{"report", "source_detail", "--txt", "s9.txt"} + period,
+    };
+    for (const QStringList& args : cases) {
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("Scenario 9 does not exist.")) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(tmp.filePath("s9.csv")));
+    EXPECT_FALSE(QFile::exists(tmp.filePath("s9.txt")));
+    const Result r = run({"report", "source_detail", "--runbase", "demo", "--period", "2023-06", "--txt", "s0.txt"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(tmp.filePath("s0.txt")));
+}
+
 TEST_F(CliTest, CheckListsStreamsWithoutRatesAndCalcFillsThem) {
     {
         auto db = open();

@@ -58,7 +58,7 @@ const char* const kUsageText =
     "            [--csv FILE] [--transfer] [--replace]\n"
     "            emissions in g/s per source, point and species; --csv writes the export,\n"
     "            --transfer stores them in scenemiss\n"
-    "  report NAME --period YYYY-MM --scenario N\n"
+    "  report NAME --period YYYY-MM [--scenario N]\n"
     "            (--pdf FILE | --csv FILE | --xlsx FILE | --txt FILE) [--replace]\n"
     "            NAME is a report template without .fr3: source_detail, emission_summary,\n"
     "            calculation_of_emissions, production_data, emfactors, profiles, variables,\n"
@@ -272,6 +272,16 @@ bool readScenario(const Args& a, bool required, int* n, QString* problem) {
     return true;
 }
 
+// A scenario number that no scenario has would select no source and give empty figures
+// as if all were well.
+int scenarioExists(Session& ses, int scenario) {
+    const QVariant n =
+        ses.rb.qvrcon().scalar(QStringLiteral("select count(*) from scenarios where scenario_id = ?"), {scenario});
+    if (!n.isValid()) return fail(QStringLiteral("Error accessing the database: ") + ses.rb.qvrcon().lastError());
+    if (n.toInt() == 0) return fail(QStringLiteral("Scenario %1 does not exist.").arg(scenario));
+    return kOk;
+}
+
 int runCheck(const Args& a) {
     QString problem;
     int scenario = -1;
@@ -279,6 +289,9 @@ int runCheck(const Args& a) {
         return usage(problem);
     Session ses;
     if (int rc = ses.open(a, true)) return rc;
+    if (scenario >= 0) {
+        if (int rc = scenarioExists(ses, scenario)) return rc;
+    }
     auto& db = ses.rb.qvrcon();
 
     // The quick check reads every page once; the full check also compares every index with
@@ -339,6 +352,7 @@ int runCalc(const Args& a) {
                      a.values.value("--streams"));
     Session ses;
     if (int rc = ses.open(a, true)) return rc;
+    if (int rc = scenarioExists(ses, scenario)) return rc;
     auto& db = ses.rb.qvrcon();
 
     ses.s.selectedScenario = QString::number(scenario);
@@ -391,6 +405,7 @@ int runAggregate(const Args& a) {
 
     Session ses;
     if (int rc = ses.open(a, true)) return rc;
+    if (int rc = scenarioExists(ses, scenario)) return rc;
     ses.s.selectedScenario = QString::number(scenario);
     auto& db = ses.rb.qvrcon();
 
@@ -433,7 +448,7 @@ int runReport(Args a) {
     const bool modelDetail = *command == ReportCommand::ModelSourceDetail;
     QStringList allowed = {"--scenario", "--pdf", "--csv", "--xlsx", "--txt", "--replace"};
     if (modelDetail) allowed << "--model-db" << "--run" << "--plant-db" << "--plant";
-    if (!checkOptions(a, allowed, &problem) || !readScenario(a, true, &scenario, &problem)) return usage(problem);
+    if (!checkOptions(a, allowed, &problem) || !readScenario(a, false, &scenario, &problem)) return usage(problem);
 
     QString outFile;
     report::ExportFormat format = report::ExportFormat::Pdf;
@@ -460,6 +475,7 @@ int runReport(Args a) {
 
     Session ses;
     if (int rc = ses.open(a, true)) return rc;
+    if (int rc = scenarioExists(ses, scenario)) return rc;
     ses.s.selectedScenario = QString::number(scenario);
     auto& db = ses.rb.qvrcon();
 

@@ -181,6 +181,17 @@ BatchOutcome BatchRun::run(const QList<qlonglong>& streams) {
                 stop({QStringLiteral("Error retrieving the production value: ") + error}, d);
                 return finish(commit());
             }
+            // Without its source's production the Activity line would be empty and the
+            // script fail with a compile error that names nothing the user can act on.
+            if (request.activity.isEmpty() && UsesActivity(request.procedure)) {
+                const QString source = db_.scalar(QStringLiteral("select source from prsource where srecord = "
+                                                                 "(select srecord from premiss where detrecord = ?)"),
+                                                  {d}).toString();
+                stop({QStringLiteral("No production for source %1 in %2 (stream %3)")
+                          .arg(source, settings_.periodEnd.left(7), ds)},
+                     d);
+                return finish(commit());
+            }
             const StreamStep step = calc.calculate(request, d);
             if (step.failed != StreamStep::Failed::Compose) lastComposed = calc.lines();
             lines_ = calc.lines();

@@ -173,6 +173,8 @@ QString expandRetrieve(VarsLookup& vars, const QString& line, int month, QString
 
 }  // namespace
 
+bool UsesActivity(const QStringList& procedure) { return anyLineContains(procedure, QStringLiteral("Activity")); }
+
 QList<RetrieveSite> FindRetrieveCalls(const QString& line) {
     // The name Retrieve (any case) before an opening bracket, then three quoted texts
     // without quotes in them, blanks allowed around them.
@@ -314,7 +316,7 @@ CalcOutcome ScriptComposer::compose(const QString& runFolder, const ComposeReque
             return CalcOutcome::failure({QStringLiteral("MON cannot be set: no month is selected")});
         scriptLines.insert(second, QStringLiteral("MON = ") + QString::number(request.month));
     }
-    if (anyLineContains(scriptLines, QStringLiteral("Activity"))) {
+    if (UsesActivity(scriptLines)) {
         QString value = request.activity;
         if (!batch) {
             QString message;

@@ -44,6 +44,9 @@ struct RetrieveSite {
 // any letter case).
 QList<RetrieveSite> FindRetrieveCalls(const QString& line);
 
+// The procedure reads Activity (the trigger the composition supplies it for).
+bool UsesActivity(const QStringList& procedure);
+
 // The two files of the host contract, in the run folder.
 QString ScriptFilePath(const QString& runFolder);  // runFolder + "/str_scr.vbs"
 QString ResultFilePath(const QString& runFolder);  // runFolder + "/str_scr.dat"

@@ -374,6 +374,10 @@ void StreamsPage::run_procedureClick() {
         return;
     }
     for (const QString& m : step.store.messages) prompts().message(m);
+    // The permitted rate stood in for a missing production: said with the result.
+    if (request.activity.trimmed().isEmpty() && UsesActivity(request.procedure))
+        prompts().message(QStringLiteral("No production for %1: the permitted rate %2 was used as Activity")
+                              .arg(s_.PeriodEndDate().left(7), request.permittedActivity.trimmed()));
 }
 
 void StreamsPage::edemrateChange() {

@@ -163,13 +163,16 @@ TEST_F(Batch, StopsAtTheFailingStreamAndKeepsTheRatesBefore) {
 }
 
 TEST_F(Batch, EachStreamGetsItsOwnActivity) {
-    // Stream 5's source has no production in March: an empty Activity line, not stream 4's 20.
+    // Stream 5's source has no production in March: named, never stream 4's 20 or an empty line.
     setProcedure(4, "x = 1\nEMRATE = Activity * 2");
     setProcedure(5, "x = 1\nEMRATE = Activity * 2");
     qv::BatchRun* b = nullptr;
     const qv::BatchOutcome out = run({4, 5}, &b);
-    EXPECT_EQ(out.messages, QStringList({"Error in running the script at stream:5"}));
-    EXPECT_EQ(b->scriptLines().mid(0, 3), QStringList({"x = 1", "Activity = ", "EMRATE = Activity * 2"}));
+    const QString source = scalar("select source from prsource where srecord = (select srecord from premiss where "
+                                  "detrecord = 5)").toString();
+    EXPECT_EQ(out.messages, QStringList({"No production for source " + source + " in " +
+                                         state.PeriodEndDate().left(7) + " (stream 5)"}));
+    EXPECT_EQ(out.failedStream, 5);
     EXPECT_NEAR(scalar("select emrate from premhist where detrecord = 4").toDouble(), 40.0, 1e-12);
 }
 

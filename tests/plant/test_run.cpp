@@ -100,3 +100,15 @@ TEST_F(Run, WithoutAMonthTheRateIsShownButNotStored) {
     EXPECT_EQ(stored(), "");
     EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
 }
+
+// No production for the period: the permitted rate stands in for Activity, and the result
+// says so.
+TEST_F(Run, MissingProductionIsNamedWithTheResult) {
+    exec("delete from prsrchist");
+    plant->showPage(qv::Tplant::Sources);
+    plant->showPage(qv::Tplant::Streams);
+    plant->streamsPage()->ui->mem_proced->setPlainText("x = 1\nEMRATE = Activity / 1000");
+    run();
+    EXPECT_EQ(plant->streamsPage()->ui->edemrate->text(), "     2.000000000");
+    EXPECT_EQ(ps.p.all, QStringList({"No production for 2024-01: the permitted rate 2000 was used as Activity"}));
+}

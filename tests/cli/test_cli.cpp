@@ -109,6 +109,32 @@ TEST_F(CliTest, CheckListsStreamsWithoutRatesAndCalcFillsThem) {
     EXPECT_TRUE(r.out.isEmpty());
 }
 
+// A procedure that reads Activity while its source has no production for the period is
+// named by check, and calc stops there with the same words.
+TEST_F(CliTest, MissingProductionIsNamed) {
+    qlonglong stream = 0;
+    QString source;
+    {
+        auto db = open();
+        qv::sql::Rows r;
+        ASSERT_TRUE(db->query("select premiss.detrecord, prsource.source, prsource.srecord from premiss join prsource "
+                              "using (srecord) join prochist using (detrecord) where instr(prochist.proced, 'Activity') > 0 "
+                              "order by premiss.detrecord limit 1", {}, r));
+        ASSERT_EQ(r.rows.size(), 1);
+        stream = r.rows[0][0].toLongLong();
+        source = r.rows[0][1].toString();
+        ASSERT_TRUE(db->exec("delete from prsrchist where srecord = ? and period = '2023-06-30'", {r.rows[0][2]}));
+    }
+    Result r = run({"check", "--runbase", "demo", "--period", "2023-06"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.contains(QString("stream %1 ").arg(stream))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("no production for source " + source + " in 2023-06 (the procedure uses Activity)"))
+        << r.out.toStdString();
+    r = run({"calc", "--runbase", "demo", "--period", "2023-06", "--scenario", "0"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("No production for source " + source + " in 2023-06")) << r.err.toStdString();
+}
+
 TEST_F(CliTest, CalcStopsAtTheFirstFailure) {
     {
         auto db = open();

@@ -317,7 +317,12 @@ int runCheck(const Args& a) {
         "select premiss.detrecord, trim(premiss.component) || '->' || trim(premiss.recmedid),"
         " (select ifnull(id, 0) from (select id, max(startdate) from prochist v where v.detrecord = premiss.detrecord"
         "  and v.startdate <= ?1)),"
-        " exists (select 1 from premhist h where h.detrecord = premiss.detrecord and h.period = ?1) "
+        " exists (select 1 from premhist h where h.detrecord = premiss.detrecord and h.period = ?1),"
+        // a procedure that reads Activity needs its source's production of the period
+        " ifnull((select instr(proced, 'Activity') > 0 from (select proced, max(startdate) from prochist v"
+        "  where v.detrecord = premiss.detrecord and v.startdate <= ?1)), 0) and not exists (select 1 from prsrchist p"
+        "  where p.srecord = premiss.srecord and p.period = ?1 and p.production is not null),"
+        " (select source from prsource s where s.srecord = premiss.srecord) "
         "from premiss ");
     sql::Params params{periodEnd};
     if (scenario >= 0) {
@@ -331,6 +336,9 @@ int runCheck(const Args& a) {
         QStringList missing;
         if (q.value(2).toLongLong() == 0) missing << QStringLiteral("no version in force");
         if (q.value(3).toInt() == 0) missing << QStringLiteral("no rate for ") + periodEnd;
+        if (q.value(4).toInt() != 0)
+            missing << QStringLiteral("no production for source %1 in %2 (the procedure uses Activity)")
+                           .arg(q.value(5).toString(), periodEnd.left(7));
         if (missing.isEmpty()) continue;
         std::printf("stream %lld %s: %s\n", q.value(0).toLongLong(), q.value(1).toString().toLocal8Bit().constData(),
                     missing.join(QStringLiteral(", ")).toLocal8Bit().constData());

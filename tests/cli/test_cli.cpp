@@ -64,6 +64,18 @@ TEST_F(CliTest, WorkFailuresExitOneWithTheMessage) {
 
 // A scenario no scenario row has is refused, never worked on as an empty selection; a
 // report takes scenario 0 unless told.
+// --help names every report by its command-line name and its menu entry.
+TEST_F(CliTest, HelpListsTheReportsWithTheirMenuEntries) {
+    const Result r = run({"--help"}, false);
+    EXPECT_EQ(r.code, 0);
+    for (const char* pair : {"source_detail (Source Emissions)", "emission_summary (Chemical Emissions)",
+                             "calculation_of_emissions (Calc Report)", "production_data (Production Data)",
+                             "emfactors (Emission Factors)", "profiles (Speciation Profiles)",
+                             "variables (Variables)", "process_emissions (Period Emissions)",
+                             "modsrcdet (Model Source Detail"})
+        EXPECT_TRUE(r.out.contains(pair)) << pair;
+}
+
 TEST_F(CliTest, AScenarioThatDoesNotExistIsRefused) {
     const QStringList period = {"--runbase", "demo", "--period", "2023-06", "--scenario", "9"};
     const QList<QStringList> cases = {

@@ -9,7 +9,6 @@
 #include <SimpleIni.h>
 
 #include "db/folders.h"
-#include "platform/prompts/prompts.h"
 
 namespace qv {
 
@@ -99,21 +98,21 @@ bool WritePreferences(const AppState& s, QString* error) {
     return true;
 }
 
-bool InitialiseSettings(AppState& s) {
+bool InitialiseSettings(AppState& s, QStringList* messages) {
     s = AppState();
     SetStartFolders(s);
     if (int e = MakeFolder(s.settingsDir)) {
-        prompts().message(FolderError(e, s.settingsDir));
+        messages->append(FolderError(e, s.settingsDir));
         return true;  // the run goes on with empty preference values
     }
     QString err;
     if (!ReadPreferences(s, &err)) {
-        prompts().message(err + QStringLiteral(" Error encountered while Initializing Program"));
+        messages->append(err + QStringLiteral(" Error encountered while Initializing Program"));
         return false;
     }
     if (!QFileInfo::exists(PreferencesPath(s))) {
         if (!WritePreferences(s, &err))
-            prompts().message(QStringLiteral("The preferences file could not be written: ") + err);
+            messages->append(QStringLiteral("The preferences file could not be written: ") + err);
     }
     s.switchRequested = false;
     return true;

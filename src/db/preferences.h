@@ -4,6 +4,7 @@
 // the command line and the demo seeder read one file the same way without a window library.
 
 #include <QString>
+#include <QStringList>
 
 #include "db/appstate.h"
 
@@ -25,8 +26,8 @@ bool ReadPreferences(AppState& s, QString* error);
 // key and section of the file as it was.
 bool WritePreferences(const AppState& s, QString* error);
 
-// Start-up: the folders and the preferences. Reports its failures through the prompts.
-// Returns false when the program must end.
-bool InitialiseSettings(AppState& s);
+// Start-up: the folders and the preferences. Returns false when the program must end; the
+// messages to show (also when it goes on) are appended in order.
+bool InitialiseSettings(AppState& s, QStringList* messages);
 
 }  // namespace qv

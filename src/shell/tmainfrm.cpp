@@ -47,7 +47,9 @@ Tmainfrm::Tmainfrm(AppState& state, Trunbase& rb, CalcSnapshot& snapshot, QWidge
     connect(ui->cbmon->lineEdit(), &QLineEdit::editingFinished, this, &Tmainfrm::cbmonChange);
     connect(ui->cbscenario, &QComboBox::currentTextChanged, this,
             [this](const QString& t) { s_.selectedScenario = t; });
-    started_ = InitialiseSettings(s_);
+    QStringList messages;
+    started_ = InitialiseSettings(s_, &messages);
+    for (const QString& m : messages) prompts().message(m);
 }
 
 Tmainfrm::~Tmainfrm() {

@@ -211,6 +211,16 @@ void Tfrmregmodel::btaermodClick() {
         request.link = {dlg.edrlink->text().trimmed(), dlg.edrid->text().trimmed(), dlg.edplink->text().trimmed(),
                         dlg.edpname->text().trimmed()};
     }
+    QList<AermodFile> files;
+    QStringList messages;
+    bool ok;
+    {
+        BusyCursor busy;
+        ok = AermodSourceRecords(rb_, snapshot_, s_).build(request, &files, &messages);
+    }
+    for (const QString& m : messages) prompts().message(m);
+    if (!ok) return;
+    // Asked only once the records can be written: a refused request asks for no file.
     QString target;
     if (request.allSpecies) {
         target = QFileDialog::getExistingDirectory(this, QStringLiteral("Folder for the AERMOD source records"),
@@ -224,15 +234,6 @@ void Tfrmregmodel::btaermodClick() {
             QStringLiteral("AERMOD input (*.inp);;All files (*)"));
     }
     if (target.isEmpty()) return;
-    QList<AermodFile> files;
-    QStringList messages;
-    bool ok;
-    {
-        BusyCursor busy;
-        ok = AermodSourceRecords(rb_, snapshot_, s_).build(request, &files, &messages);
-    }
-    for (const QString& m : messages) prompts().message(m);
-    if (!ok) return;
     QString error;
     if (!request.allSpecies) {
         // The file dialog has asked before replacing a file.

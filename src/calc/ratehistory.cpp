@@ -39,12 +39,12 @@ EmissionRateStore::~EmissionRateStore() = default;
 // Runs one statement to its first row (or its end); the statement is kept prepared, and
 // is prepared afresh after a failure.
 bool EmissionRateStore::step(std::unique_ptr<sql::Statement>& st, const char* sqlText, const QVariantList& params,
-                             bool* row, QString* error) {
+                             QVariant* first, QString* error) {
     if (!st) st = std::make_unique<sql::Statement>(db_, QString::fromLatin1(sqlText));
     st->reset();
     st->bindAll(params);
     const bool have = st->next();
-    if (row) *row = have && st->value(0).toLongLong() > 0;
+    if (first) *first = have ? st->value(0) : QVariant();
     const bool ok = st->ok();
     if (!ok) *error = st->error();
     st->reset();  // ends the statement before the next one writes
@@ -58,15 +58,13 @@ CalcOutcome EmissionRateStore::store(qlonglong stream, double rate, bool* stored
     // The nine-decimal text, leading blanks included; the NUMERIC column keeps it as a number.
     const QString v = FormatRate(rate);
     QString error;
-    bool exists = false;
-    if (!step(exists_, "select count(id) as cnt from premhist where detrecord = ? and period = ?", {stream, period_},
-              &exists, &error))
+    QVariant id;
+    if (!step(exists_, "select id from premhist where detrecord = ? and period = ?", {stream, period_}, &id, &error))
         return CalcOutcome::failure({kStoreError + error});
-    const bool ok =
-        exists ? step(update_, "update premhist set emrate = ? where detrecord = ? and period = ?",
-                      {v, stream, period_}, nullptr, &error)
-               : step(insert_, "insert into premhist (detrecord,pinterval,period,emrate) values (?,?,?,?)",
-                      {stream, interval_, period_, v}, nullptr, &error);
+    // The row found is rewritten by its key: one search of the stream's rates, not two.
+    const bool ok = id.isValid() ? step(update_, "update premhist set emrate = ? where id = ?", {v, id}, nullptr, &error)
+                            : step(insert_, "insert into premhist (detrecord,pinterval,period,emrate) values (?,?,?,?)",
+                                   {stream, interval_, period_, v}, nullptr, &error);
     if (!ok) return CalcOutcome::failure({kStoreError + error});
     if (stored) *stored = true;
     return {};

@@ -44,7 +44,7 @@ public:
     CalcOutcome store(qlonglong stream, double rate, bool* stored = nullptr);
 
 private:
-    bool step(std::unique_ptr<sql::Statement>& st, const char* sqlText, const QVariantList& params, bool* row,
+    bool step(std::unique_ptr<sql::Statement>& st, const char* sqlText, const QVariantList& params, QVariant* first,
               QString* error);
     sql::Connection& db_;
     QString period_;

@@ -13,11 +13,15 @@ namespace qv {
 namespace {
 
 // Indexes for the lookups every program makes: a stream's version in force, a stream's
-// rate of a period (the batch, the snapshot, the check), a source's streams, a process's
-// sources, a profile's species.
+// rates (the Streams page, the store, the snapshot's patch), a source's streams, a
+// process's sources, a profile's species. The rates are indexed by stream alone: with the
+// period the index grew to two thirds of the table, while a stream has only some hundred
+// rates to step over and the period-wide reads (snapshot, check, period report) pass over
+// the table once.
 const char* kIndexes =
+    "drop index if exists qv_premhist_period;"
     "create index if not exists qv_prochist_version on prochist (detrecord, startdate);"
-    "create index if not exists qv_premhist_period on premhist (detrecord, period);"
+    "create index if not exists qv_premhist_stream on premhist (detrecord);"
     "create index if not exists qv_premiss_source on premiss (srecord);"
     "create index if not exists qv_prsource_process on prsource (record);"
     "create index if not exists qv_relcompc_profile on relcompc (specno);";
@@ -105,7 +109,7 @@ bool PrepareRunbase(sql::Connection& db, QString* error) {
     bool complete = names.contains(QStringLiteral("qv_snapshot")) && names.contains(QStringLiteral("qv_changes")) &&
                     names.contains(QStringLiteral("qv_changes_bound"));
     for (const QString& t : triggers) complete = complete && names.contains(t.section(' ', 5, 5));
-    for (const char* i : {"qv_prochist_version", "qv_premhist_period", "qv_premiss_source", "qv_prsource_process",
+    for (const char* i : {"qv_prochist_version", "qv_premhist_stream", "qv_premiss_source", "qv_prsource_process",
                           "qv_relcompc_profile"})
         complete = complete && names.contains(QLatin1String(i));
     if (complete) return true;

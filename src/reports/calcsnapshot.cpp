@@ -60,9 +60,11 @@ const char* kCreateCmods =
     "create index cmods_detrecord on cmods (detrecord)";
 
 // ?1, ?2: the selected year's first and last day; ?3: the period end.
+// One pass over the rates (premhist has no index on its period: the stream index is half
+// the size and a pass is cheaper than 10,000 range searches).
 const char* kFillCpremhist =
-    "insert into cpremhist select premiss.detrecord, premhist.period, premhist.emrate, premhist.id from premiss "
-    "cross join premhist on premhist.detrecord = premiss.detrecord and premhist.period between ?1 and ?2";
+    "insert into cpremhist select premiss.detrecord, premhist.period, premhist.emrate, premhist.id from premhist "
+    "cross join premiss on premiss.detrecord = premhist.detrecord where premhist.period between ?1 and ?2";
 const char* kFillCprsrchist = "insert into cprsrchist select * from prsrchist where period between ?1 and ?2";
 const char* kFillCmods =
     "insert into cmods select prochist.detrecord, max(prochist.startdate) as startdate,prochist.specno as specno2 "
@@ -114,8 +116,10 @@ QString guardTriggers(const char* table) {
     return out;
 }
 
-// More journal rows than this and one whole copy is cheaper than patching.
+// More journal rows than this and one whole copy is cheaper than patching; for the rates
+// (a pass over premhist against a range search per changed stream) the bound is lower.
 constexpr int kPatchLimit = 50000;
+constexpr int kRatePatchLimit = 2000;
 
 }  // namespace
 
@@ -334,7 +338,13 @@ bool CalcSnapshot::build(const QString& periodEnd) {
             if (!remake("cpremhist", from, to, periodEnd, true) || !remake("cprsrchist", from, to, periodEnd, true))
                 return false;
         } else if (changes > 0) {
-            if (!runStep(QLatin1String(kPatchRates), QStringLiteral("Error creating cpremhist: "), range) ||
+            const int rateChanges =
+                db.scalar(QStringLiteral("select count(*) from qv_changes where tbl in ('premhist', 'premiss')")).toInt();
+            const bool patched = rateChanges > kRatePatchLimit
+                                     ? remake("cpremhist", from, to, periodEnd, true)
+                                     : runStep(QLatin1String(kPatchRates), QStringLiteral("Error creating cpremhist: "),
+                                               range);
+            if (!patched ||
                 !runStep(QLatin1String(kPatchProduction), QStringLiteral("Error populating cprsrchist: "), range))
                 return false;
         }

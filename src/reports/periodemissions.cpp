@@ -26,12 +26,12 @@ const char* kCreate =
 const char* kHours =
     "(ifnull(prsource.weeksperprd,plant.period*4.333)*ifnull(prsource.daysperwk,7)* ifnull(prsource.hrsperday,24))";
 
-// The stored rates of the year of every stream (a range search per stream); the
-// production of the year of every source.
+// The stored rates of the year of every stream (one pass over the rates); the production
+// of the year of every source.
 const char* kRatesSql =
-    "select cpremiss.detrecord, premhist.period, premhist.emrate from cpremiss "
-    "cross join premhist on premhist.detrecord = cpremiss.detrecord and premhist.period between ?1 and ?2 "
-    "where cpremiss.recmedtp in ('AS','AF')";
+    "select cpremiss.detrecord, premhist.period, premhist.emrate from premhist "
+    "cross join cpremiss on cpremiss.detrecord = premhist.detrecord "
+    "where premhist.period between ?1 and ?2 and cpremiss.recmedtp in ('AS','AF')";
 const char* kProductionSql =
     "select prsource.srecord, prsrchist.period, prsrchist.production from prsource "
     "cross join prsrchist on prsrchist.srecord = prsource.srecord and prsrchist.period between ?1 and ?2 "

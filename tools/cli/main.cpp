@@ -314,13 +314,14 @@ int runCheck(const Args& a) {
     }
 
     // Every stream in one statement, each with the version in force as ReadVersionInForce
-    // finds it and whether a rate is stored for the period (two index lookups a stream).
+    // finds it (an index lookup a stream) and whether a rate is stored for the period (the
+    // period's rates read once).
     const QString periodEnd = ses.s.PeriodEndDate();
     QString sql = QStringLiteral(
         "select premiss.detrecord, trim(premiss.component) || '->' || trim(premiss.recmedid),"
         " (select ifnull(id, 0) from (select id, max(startdate) from prochist v where v.detrecord = premiss.detrecord"
         "  and v.startdate <= ?1)),"
-        " exists (select 1 from premhist h where h.detrecord = premiss.detrecord and h.period = ?1),"
+        " premiss.detrecord in (select h.detrecord from premhist h where h.period = ?1),"
         // a procedure that reads Activity needs its source's production of the period
         " ifnull((select instr(proced, 'Activity') > 0 from (select proced, max(startdate) from prochist v"
         "  where v.detrecord = premiss.detrecord and v.startdate <= ?1)), 0) and not exists (select 1 from prsrchist p"

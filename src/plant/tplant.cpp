@@ -200,6 +200,15 @@ void Tplant::tvprocessClick() {
     setBold(node, true);
     rb_.prsource->close();
     rb_.premiss->close();
+    // Every page works on the process the tree shows: its first source is current until the
+    // Sources page picks another, so the Streams page never shows another process's streams.
+    st_.currentSource = 0;
+    st_.currentSourceName.clear();
+    if (rb_.SourcesOfProcess(st_.currentProcess) && rb_.tquerys->rowCount() > 0) {
+        rb_.tquerys->setRow(0);
+        st_.currentSource = rb_.tquerys->asInt("SRECORD");
+        st_.currentSourceName = rb_.tquerys->asString("SOURCE");
+    }
 }
 
 // --- pages ------------------------------------------------------------------------------------

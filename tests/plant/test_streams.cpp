@@ -95,6 +95,31 @@ TEST_F(Streams, NoRateForTheStreamAndPeriodEmptiesTheFigures) {
     EXPECT_EQ(page->ui->edcurann->text(), "");
 }
 
+// Straight from the tree to Streams: the streams of the process the tree shows.
+TEST_F(Streams, PickingAProcessShowsItsStreamsWithoutVisitingSources) {
+    exec("insert into process (record, process, operation, department, proctype, plant) values "
+         "(2,'P2','OP','DEPT','CV','FAC');"
+         "insert into prsource (srecord, record, source, units) values (2, 2, 'S2', 'tonnes'), (3, 2, 'S3', 'tonnes');"
+         "insert into premiss (detrecord, srecord, specno, component, recmedtp, recmedid) values "
+         "(3, 2, '    3', 'VOC', 'AS', 'ST1');"
+         "insert into prochist (detrecord, pinterval, startdate, specno, proced) values "
+         "(3, 1, '2019-01-01', '    3', 'EMRATE = 9');");
+    period("2019", "6");
+    openStream(2);
+    pick("P2");
+    plant->showPage(qv::Tplant::Streams);
+    EXPECT_EQ(plant->state().currentSource, 2);
+    EXPECT_EQ(plant->streamsPage()->ui->edsource2->text(), "S2");
+    ASSERT_EQ(rb->tqueryd->rowCount(), 1);
+    EXPECT_EQ(plant->state().currentStream, 3);
+    EXPECT_EQ(editorText(), "EMRATE = 9");
+    // back to P1 by the tree: its first source again
+    pick("P1");
+    plant->showPage(qv::Tplant::Streams);
+    EXPECT_EQ(plant->state().currentSource, 1);
+    EXPECT_EQ(rb->tqueryd->rowCount(), 2);
+}
+
 TEST_F(Streams, SaveRewritesInTheLatestMonthAndAddsAVersionOtherwise) {
     period("2019", "6");
     openStream(1);

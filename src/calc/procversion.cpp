@@ -37,11 +37,14 @@ QString normalised(QString t) { return t.trimmed().replace(QLatin1String("\r\n")
 int monthKey(const QString& date) { return date.left(4).toInt() * 100 + date.mid(5, 2).toInt(); }
 }  // namespace
 
+bool ProcedureTextChanged(const QString& text, const QString& loaded) {
+    return normalised(withoutLastLineEnd(text)) != normalised(withoutLastLineEnd(loaded));
+}
+
 CalcOutcome SaveProcedure(sql::Connection& db, const SaveProcedureRequest& q) {
     const QString text = withoutLastLineEnd(q.text);
     if (q.text.isEmpty()) return CalcOutcome::failure({QStringLiteral("No procedure is defined")});
-    const QString loaded = withoutLastLineEnd(q.loadedText);
-    if (!loaded.isEmpty() && normalised(text) == normalised(loaded))
+    if (!withoutLastLineEnd(q.loadedText).isEmpty() && !ProcedureTextChanged(text, q.loadedText))
         return CalcOutcome::failure({QStringLiteral("No change to the current procedure detected")});
     if (q.emethod.isEmpty() || q.dquality.isEmpty())
         return CalcOutcome::failure({QStringLiteral("You must first set the Method and Data Quality parameters")});

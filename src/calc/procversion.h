@@ -43,6 +43,10 @@ struct SaveProcedureRequest {
     int interval = 0;
 };
 
+// Whether a procedure text differs from the stored one as saving sees it (line ends, the
+// last line end and surrounding blanks do not count).
+bool ProcedureTextChanged(const QString& text, const QString& loaded);
+
 // Saves the procedure text. Refused with its message when the text is empty or unchanged,
 // method or quality are missing, or no line sets EMRATE. When the stream's latest version
 // starts in the selected month its text is replaced; otherwise a new version starting in

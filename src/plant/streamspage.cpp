@@ -90,7 +90,7 @@ void StreamsPage::clearStream() {
     st_.currentStream = 0;
     ui->eddetrecord->clear();
     rb_.ShowStream(0);
-    ui->mem_proced->clear();
+    ui->mem_proced->setPlainText(QString());
     ui->edemrate->clear();
     st_.scriptLines.clear();
 }
@@ -130,9 +130,47 @@ void StreamsPage::load() {
     st_.scriptLines.clear();
 }
 
+void StreamsPage::showStoredRate() {
+    auto& db = rb_.qvrcon();
+    sql::Rows r;
+    // No rate for this stream and period: the fields are empty, never another stream's or
+    // another period's figures.
+    const bool read = db.query(QStringLiteral("select emrate from premhist where detrecord = ? and period = ?"),
+                               {st_.currentStream, s_.PeriodEndDate()}, r);
+    previewShown_ = false;
+    ui->edemrate->setText(read && !r.isEmpty() && !r.rows[0][0].isNull() ? FormatRate(r.rows[0][0].toDouble())
+                                                                         : QString());
+    if (!read) prompts().message(QStringLiteral("Error accessing premhist: ") + db.lastError());
+}
+
+bool StreamsPage::hasUnsavedProcedure() const {
+    return st_.currentStream > 0 && ProcedureTextChanged(procedureText(), TrimFirstLine(loadedProcedure_));
+}
+
+bool StreamsPage::confirmLeave() {
+    if (!hasUnsavedProcedure()) return true;
+    const Answer a =
+        prompts().confirm(QStringLiteral("Save the changes to the procedure of stream %1?").arg(st_.currentStream),
+                          YesNoCancel);
+    if (a == Answer::Yes) {
+        save_procedureClick();
+        return !hasUnsavedProcedure();  // refused: the message said why, the edit stays
+    }
+    if (a != Answer::No) return false;
+    showProcedure(loadedProcedure_);
+    ui->mem_proced->setReadOnly(true);
+    if (previewShown_) showStoredRate();
+    return true;
+}
+
 void StreamsPage::dbgstreamCellClick() {
     auto& db = rb_.qvrcon();
     if (!rb_.tqueryd->isOpen() || rb_.tqueryd->row() < 0) return;
+    if (rb_.tqueryd->asInt("DETRECORD") != st_.currentStream && !confirmLeave()) {
+        // Cancel: the list goes back to the stream being edited.
+        rb_.tqueryd->locate("DETRECORD", st_.currentStream);
+        return;
+    }
     postBinder(streamBinder_);
     st_.currentStream = rb_.tqueryd->asInt("DETRECORD");
     if (st_.currentStream < 1) return;
@@ -142,14 +180,7 @@ void StreamsPage::dbgstreamCellClick() {
     st_.streamListRow = rb_.tqueryd->row();  // the list stays on the stream that is shown
     if (!rb_.premiss->isOpen()) rb_.premiss->open();
     rb_.ShowStream(st_.currentStream);
-    sql::Rows r;
-    // No rate for this stream and period: the fields are empty, never another stream's or
-    // another period's figures.
-    const bool read = db.query(QStringLiteral("select emrate from premhist where detrecord = ? and period = ?"),
-                               {st_.currentStream, s_.PeriodEndDate()}, r);
-    ui->edemrate->setText(read && !r.isEmpty() && !r.rows[0][0].isNull() ? FormatRate(r.rows[0][0].toDouble())
-                                                                         : QString());
-    if (!read) prompts().message(QStringLiteral("Error accessing premhist: ") + db.lastError());
+    showStoredRate();
     VersionInForce v;
     QString error;
     if (!ReadVersionInForce(db, st_.currentStream, s_.PeriodEndDate(), &v, &error)) {
@@ -196,6 +227,11 @@ void StreamsPage::reloadStreamList() {
 }
 
 void StreamsPage::navstreamBeforeAction(Navigator::Button button, bool* abort) {
+    // The moves and reloads leave the stream (a deleted stream takes its edit with it).
+    if (button != Navigator::Edit && button != Navigator::Post && button != Navigator::Delete && !confirmLeave()) {
+        *abort = true;
+        return;
+    }
     if (button == Navigator::Insert) {
         *abort = true;
         if (st_.currentSource < 1) return;
@@ -285,8 +321,11 @@ void StreamsPage::save_procedureClick() {
     if (saved.ok) {
         QString text = q.text;
         if (text.endsWith("\r\n")) text.chop(2);
+        loadedProcedure_ = text;
         showProcedure(text);
         ui->mem_proced->setReadOnly(true);
+        // A preview's rate was never stored: the field shows what is.
+        if (previewShown_) showStoredRate();
     }
     for (const QString& m : saved.messages) prompts().message(m);
 }
@@ -353,9 +392,11 @@ void StreamsPage::run_procedureClick() {
     request.stream = st_.currentStream;
     bool ok = false;
     const qlonglong d = ui->eddetrecord->text().toLongLong(&ok);
+    // A rate is stored only from a saved procedure: an edit in progress gives a preview.
+    const bool preview = hasUnsavedProcedure();
     StreamCalculation calc(rb_.qvrcon(), ScriptHost::fromState(s_), s_.PeriodEndDate(), s_.updateInterval);
     calc.writeEveryScript = true;
-    const StreamStep step = calc.calculate(request, ok && d >= 1 ? d : 0);
+    const StreamStep step = calc.calculate(request, ok && d >= 1 && !preview ? d : 0);
     st_.scriptLines = calc.lines();
     if (step.failed == StreamStep::Failed::Compose) {
         for (const QString& m : step.messages) prompts().message(m);
@@ -369,10 +410,14 @@ void StreamsPage::run_procedureClick() {
     }
     if (!step.result.hasValue()) return;
     ui->edemrate->setText(FormatRate(step.result.value));
+    previewShown_ = preview;
     if (!ok || d < 1) {
         prompts().message(QStringLiteral("Could not parse Result Value"));
         return;
     }
+    if (preview)
+        prompts().message(QStringLiteral("The rate %1 is a preview, not stored: the procedure has unsaved changes")
+                              .arg(FormatRate(step.result.value).trimmed()));
     for (const QString& m : step.store.messages) prompts().message(m);
     // The permitted rate stood in for a missing production: said with the result.
     if (request.activity.trimmed().isEmpty() && UsesActivity(request.procedure))

@@ -35,6 +35,12 @@ public:
     // The stream's new emission point, as the Emission Points page moves it.
     void showEmissionPoint(const QString& point);
 
+    // The editor holds a procedure that differs from the stream's stored version.
+    bool hasUnsavedProcedure() const;
+    // Before the stream is left: asks whether to save an edited procedure. Yes saves (and
+    // stays when saving fails), No goes back to the stored text; false means stay.
+    bool confirmLeave();
+
     Ui::StreamsPage* ui;
 
 public slots:
@@ -58,11 +64,13 @@ protected:
 private:
     void reloadStreamList();
     void showProcedure(const QString& text);
+    void showStoredRate();
     void clearStream();
 
     FieldBinder* streamBinder_ = nullptr;
     DataSetTableModel* streamModel_ = nullptr;
     QString loadedProcedure_;
+    bool previewShown_ = false;  // edemrate holds a rate that was not stored
 };
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "plant/tplant.h"
 
+#include <QCloseEvent>
+
 #include <QApplication>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -158,8 +160,24 @@ bool Tplant::BuildProcessTree() {
     return true;
 }
 
+bool Tplant::confirmLeaveStream() { return streams_->confirmLeave(); }
+
+void Tplant::closeEvent(QCloseEvent* e) {
+    if (!confirmLeaveStream()) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
 void Tplant::onCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
     if (building_) return;
+    if (previous && current != previous && !confirmLeaveStream()) {
+        // Cancel: the tree stays on the process of the edited procedure.
+        QSignalBlocker b(ui->tvprocess);
+        ui->tvprocess->setCurrentItem(previous);
+        return;
+    }
     tvprocessSelectionChanging(previous);
     tvprocessChanging();
     if (current) {
@@ -248,6 +266,11 @@ void Tplant::showStream(qlonglong detrecord) {
 
 void Tplant::onTabChanged(int index) {
     const int leaving = page_;
+    if (leaving == Streams && index != Streams && !confirmLeaveStream()) {
+        QSignalBlocker b(ui->Processdata);
+        ui->Processdata->setCurrentIndex(Streams);
+        return;
+    }
     page_ = index;
     ProcessdataChanging(leaving);
     ProcessdataChange();

@@ -35,6 +35,9 @@ public:
     ~Tplant() override;
 
     void clearProcessTree();
+    // Asks about an edited, unsaved procedure before the stream is left (Yes/No/Cancel);
+    // false: stay.
+    bool confirmLeaveStream();
     // Empties the tree and every page and forgets the process, source and stream in view:
     // what the window showed belongs to a runbase that is no longer open.
     void clearAll();
@@ -77,6 +80,9 @@ public slots:
     // the main window's Plant > Process commands
     void AddProcessClick();
     void DeleteProcess1Click();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void onCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);

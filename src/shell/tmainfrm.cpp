@@ -67,7 +67,13 @@ void Tmainfrm::stopPeriodHandlers() {
     ui->cbmon->lineEdit()->disconnect(this);
 }
 
+bool Tmainfrm::leavePlantEdits() { return !plant_ || plant_->confirmLeaveStream(); }
+
 void Tmainfrm::closeEvent(QCloseEvent* e) {
+    if (!leavePlantEdits()) {
+        e->ignore();
+        return;
+    }
     stopPeriodHandlers();
     QMainWindow::closeEvent(e);
 }
@@ -370,6 +376,11 @@ void Tmainfrm::periodChanged(bool force) {
         setBoxes(s_.selectedYear, s_.selectedMonth.isEmpty() ? QString() : QString::number(s_.selectedMonth.toInt()));
         return;
     }
+    if (!leavePlantEdits()) {
+        // Cancel: the period stays with the edited procedure.
+        setBoxes(s_.selectedYear, s_.selectedMonth.isEmpty() ? QString() : QString::number(s_.selectedMonth.toInt()));
+        return;
+    }
     s_.selectedYear = y;
     s_.selectedMonth = m;
     if (!intervalEndValid)
@@ -488,10 +499,12 @@ void Tmainfrm::RestoreClick() {
 }
 
 void Tmainfrm::LogintoDatabase1Click() {
+    if (!leavePlantEdits()) return;
     Logon(s_, rb_, *this).run();
 }
 
 void Tmainfrm::SwitchDatabase1Click() {
+    if (!leavePlantEdits()) return;
     s_.switchRequested = true;
     if (plant_) plant_->clearProcessTree();
     Logon(s_, rb_, *this).run();

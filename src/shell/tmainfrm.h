@@ -78,6 +78,8 @@ private:
     // than the selected one.
     void periodChanged(bool force);
     void closeEvent(QCloseEvent* e) override;
+    // An edited, unsaved procedure in the plant window is saved, dropped or kept (false).
+    bool leavePlantEdits();
     void stopPeriodHandlers();
     // The year and month lists and the selection from the production periods; false (with
     // the message shown) when the query fails.

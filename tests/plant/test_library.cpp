@@ -54,7 +54,9 @@ TEST_F(Library, TransferredProcedureRunsButIsNotSaved) {
     EXPECT_EQ(page()->ui->mem_proced->lines(), (QStringList{"f = 3", "EMRATE = f * 0.25"}));
     EXPECT_EQ(scalar("select proced from prochist").toString(), "EMRATE = 0.5");
     item("run_procedure")->trigger();
-    EXPECT_EQ(rate(), "0.75");
+    // not saved, so not stored: a preview
+    EXPECT_EQ(page()->ui->edemrate->text(), "     0.750000000");
+    EXPECT_EQ(rate(), "");
     EXPECT_EQ(scalar("select count(*) from prochist").toInt(), 1);
 }
 
@@ -74,7 +76,8 @@ TEST_F(Library, TransferredRetrieveCallReadsTheMonthsValue) {
               (QStringList{"EMRATE = 0.5", "EF = Retrieve('BOILER','VOCFAC','MON')"}));
     page()->ui->mem_proced->appendPlainText("EMRATE = EF * 4");
     item("run_procedure")->trigger();
-    EXPECT_EQ(rate(), "0.8");  // January's value 0.2 times 4
+    EXPECT_EQ(page()->ui->edemrate->text(), "     0.800000000");  // January's value 0.2 times 4
+    EXPECT_EQ(rate(), "");
     EXPECT_EQ(scalar("select proced from prochist").toString(), "EMRATE = 0.5");
 }
 

@@ -142,6 +142,15 @@ BatchOutcome BatchRun::run(const QList<qlonglong>& streams) {
     const QString month = QString::number(settings_.month);
     qlonglong previousId = 0;
     const int total = streams.size();
+    // Between two streams, or a stream's run stopped on the way: what was stored stays.
+    auto cancelled = [&] {
+        out.end = BatchOutcome::End::Cancelled;
+        if (!commit()) return finish(false);
+        out.messages = {QStringLiteral("Batch Run cancelled: %1 of %2 streams calculated, their rates are stored")
+                            .arg(out.calculated)
+                            .arg(total)};
+        return finish(true);
+    };
     for (int i = 0; i < total; ++i) {
         const qlonglong d = streams[i];
         // The reads of a chunk share its transaction too: one lock, one cache check.
@@ -195,6 +204,7 @@ BatchOutcome BatchRun::run(const QList<qlonglong>& streams) {
             const StreamStep step = calc.calculate(request, d);
             if (step.failed != StreamStep::Failed::Compose) lastComposed = calc.lines();
             lines_ = calc.lines();
+            if (step.result.verdict == RunVerdict::Cancelled) return cancelled();
             if (!step.ok()) {
                 stop(step.messages, d);
                 out.hostError = step.result.hostError;
@@ -214,14 +224,7 @@ BatchOutcome BatchRun::run(const QList<qlonglong>& streams) {
         }
         out.handled = i + 1;
         if (onProgress) onProgress(out.handled, total);
-        if (i + 1 < total && cancelRequested && cancelRequested()) {
-            out.end = BatchOutcome::End::Cancelled;
-            if (!commit()) return finish(false);
-            out.messages = {QStringLiteral("Batch Run cancelled: %1 of %2 streams calculated, their rates are stored")
-                                .arg(out.calculated)
-                                .arg(total)};
-            return finish(true);
-        }
+        if (i + 1 < total && cancelRequested && cancelRequested()) return cancelled();
     }
     return finish(commit());
 }

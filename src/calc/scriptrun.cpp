@@ -1,6 +1,7 @@
 #include "calc/scriptrun.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -22,6 +23,20 @@ QString timeoutText(double seconds) {
     return QStringLiteral("The script did not end within %1 seconds and was stopped").arg(seconds);
 }
 
+void waitFor(const ScriptHost& host, const std::function<void()>& work) {
+    if (host.wait)
+        host.wait(work);
+    else
+        work();
+}
+
+void noteEnd(HostRun& run, const qvs::RunResult& r) {
+    run.exitCode = r.exitCode;
+    run.timedOut = r.kind == qvs::ErrorKind::Timeout;
+    run.cancelled = r.kind == qvs::ErrorKind::Cancelled;
+    run.errorLine = QString::fromStdString(r.error);
+}
+
 HostRun runInProcess(const ScriptHost& host) {
     HostRun run;
     run.started = true;
@@ -31,10 +46,10 @@ HostRun runInProcess(const ScriptHost& host) {
     opt.timeoutSeconds = boundSeconds(host);
     opt.maxMemoryBytes = size_t(host.memoryMegabytes > 0 ? host.memoryMegabytes : 512) << 20;
     opt.echo = [&run](const std::string& line) { run.output << QString::fromStdString(line); };
-    const qvs::RunResult r = qvs::runFile(QFile::encodeName(ScriptFilePath(folder)).toStdString(), opt);
-    run.exitCode = r.exitCode;
-    run.timedOut = r.kind == qvs::ErrorKind::Timeout;
-    run.errorLine = QString::fromStdString(r.error);
+    opt.cancel = host.cancel;
+    qvs::RunResult r;
+    waitFor(host, [&] { r = qvs::runFile(QFile::encodeName(ScriptFilePath(folder)).toStdString(), opt); });
+    noteEnd(run, r);
     return run;
 }
 
@@ -55,32 +70,57 @@ HostRun runExternal(const ScriptHost& host) {
     const QString program = args.takeFirst();
     args << ScriptFilePath(host.runFolder);
 
-    QProcess p;
-    p.setProgram(program);
-    p.setArguments(args);
-    p.setWorkingDirectory(host.runFolder);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start();
-    if (!p.waitForStarted(-1)) {
-        run.errorLine = p.errorString();
+    const double seconds = boundSeconds(host);
+    QByteArray out, errBytes;
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    QString processError;
+    // The process lives on the thread that waits for it.
+    waitFor(host, [&] {
+        QProcess p;
+        p.setProgram(program);
+        p.setArguments(args);
+        p.setWorkingDirectory(host.runFolder);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start();
+        if (!p.waitForStarted(-1)) {
+            processError = p.errorString();
+            return;
+        }
+        run.started = true;
+        QElapsedTimer since;
+        since.start();
+        // In short steps, so that a cancel stops the host at once.
+        while (!p.waitForFinished(50)) {
+            if (p.state() == QProcess::NotRunning) break;
+            run.cancelled = host.cancel && host.cancel->load();
+            run.timedOut = !run.cancelled && since.elapsed() >= seconds * 1000.0;
+            if (run.cancelled || run.timedOut) {
+                p.kill();
+                p.waitForFinished(-1);
+                break;
+            }
+        }
+        out = p.readAllStandardOutput();
+        errBytes = p.readAllStandardError();
+        status = p.exitStatus();
+        run.exitCode = status == QProcess::NormalExit ? p.exitCode() : -1;
+        if (status != QProcess::NormalExit) processError = p.errorString();
+    });
+    if (!run.started) {
+        run.errorLine = processError;
         return run;
     }
-    run.started = true;
-    const double seconds = boundSeconds(host);
-    const int ms = static_cast<int>(std::min(seconds * 1000.0, double(INT_MAX)));
-    if (!p.waitForFinished(ms)) {
-        run.timedOut = true;
-        p.kill();
-        p.waitForFinished(-1);
-    }
-    run.output = textLines(p.readAllStandardOutput());
-    const QStringList err = textLines(p.readAllStandardError());
-    if (run.timedOut) {
+    run.output = textLines(out);
+    const QStringList err = textLines(errBytes);
+    if (run.cancelled) {
+        run.exitCode = -1;
+        run.errorLine = QStringLiteral("The run was cancelled");
+    } else if (run.timedOut) {
+        run.exitCode = -1;
         run.errorLine = timeoutText(seconds);
     } else {
-        run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         if (!err.isEmpty()) run.errorLine = err.last();
-        else if (p.exitStatus() != QProcess::NormalExit) run.errorLine = p.errorString();
+        else if (status != QProcess::NormalExit) run.errorLine = processError;
     }
     return run;
 }
@@ -107,6 +147,11 @@ void judge(ScriptResult& res, const QString& resultPath, bool batch, const QStri
     if (!res.host.started) {
         res.verdict = RunVerdict::CouldNotStart;
         res.messages << message("Could not Run the script");
+        return;
+    }
+    if (res.host.cancelled) {
+        res.verdict = RunVerdict::Cancelled;
+        res.messages << message("The run was cancelled");
         return;
     }
     if (res.host.timedOut || res.host.exitCode != 0) {
@@ -205,11 +250,11 @@ ScriptResult ScriptRunner::run(const QStringList& scriptLines, RunVariant varian
         opt.maxMemoryBytes = size_t(host_.memoryMegabytes > 0 ? host_.memoryMegabytes : 512) << 20;
         HostRun& run = res.host;
         opt.echo = [&run](const std::string& line) { run.output << QString::fromStdString(line); };
-        const QByteArray source = ScriptFileBytes(scriptLines);
-        const qvs::RunResult r = qvs::runSource(source.toStdString(), "str_scr.vbs", opt);
-        run.exitCode = r.exitCode;
-        run.timedOut = r.kind == qvs::ErrorKind::Timeout;
-        run.errorLine = QString::fromStdString(r.error);
+        opt.cancel = host_.cancel;
+        const std::string source = ScriptFileBytes(scriptLines).toStdString();
+        qvs::RunResult r;
+        waitFor(host_, [&] { r = qvs::runSource(source, "str_scr.vbs", opt); });
+        noteEnd(run, r);
     } else {
         // An external host reads the script from its file.
         QString error;

@@ -3,13 +3,16 @@
 //
 // The host is the program's own interpreter, in-process, unless the preferences name an
 // external command; both keep the same file contract, and every run is bounded in time.
-// The run blocks the calling (user-interface) thread until the host ends.
+// The caller waits for the run; the window hands a `wait` that spends the time on a worker
+// thread with its interface alive, and a `cancel` flag that stops the run at once.
 
 #include <QString>
 #include <QStringList>
 
 #include "calc/composescript.h"
 
+#include <atomic>
+#include <functional>
 #include <string>
 
 namespace qv {
@@ -23,6 +26,9 @@ struct ScriptHost {
     QString command;
     double timeoutSeconds = 60;  // every run is bounded; 0 or less means the default 60
     int memoryMegabytes = 512;   // the built-in interpreter's allocation budget of one run
+    const std::atomic<bool>* cancel = nullptr;  // set: the run stops at once (a failed run)
+    // Runs the host's work and returns when it has ended; empty: on the calling thread.
+    std::function<void(const std::function<void()>& work)> wait;
 
     static ScriptHost fromState(const AppState& state);
 };
@@ -32,6 +38,7 @@ struct HostRun {
     bool started = false;    // false: the host could not be started
     int exitCode = -1;       // 0: the script ran to its end
     bool timedOut = false;   // stopped at the time bound (a failed run)
+    bool cancelled = false;  // stopped on request (a failed run)
     QString errorLine;       // the host's own error text, e.g.
                              // "str_scr.vbs(4, 12) Runtime error: Division by zero"
     QStringList output;      // what the script echoed
@@ -49,6 +56,7 @@ enum class RunVerdict {
     Failed,         // exit code not 0, or the time bound was hit
     NoResult,       // no str_scr.dat
     NotANumber,     // the first line is not a number
+    Cancelled,      // stopped on request before it ended
 };
 
 struct ScriptResult {

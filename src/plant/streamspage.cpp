@@ -11,6 +11,7 @@
 #include "db/lists.h"
 #include "db/trunbase.h"
 #include "calc/windows/codeeditor.h"
+#include "calc/windows/runprogress.h"
 #include "calc/windows/tprocedaddfrm.h"
 #include "calc/windows/tvarsfrm.h"
 #include "plant/sourcespage.h"
@@ -394,7 +395,10 @@ void StreamsPage::run_procedureClick() {
     const qlonglong d = ui->eddetrecord->text().toLongLong(&ok);
     // A rate is stored only from a saved procedure: an edit in progress gives a preview.
     const bool preview = hasUnsavedProcedure();
-    StreamCalculation calc(rb_.qvrcon(), ScriptHost::fromState(s_), s_.PeriodEndDate(), s_.updateInterval);
+    const ScriptHost host = WithRunProgress(ScriptHost::fromState(s_), window(),
+                                            QStringLiteral("the procedure of stream %1").arg(st_.currentStream),
+                                            &runCancel_);
+    StreamCalculation calc(rb_.qvrcon(), host, s_.PeriodEndDate(), s_.updateInterval);
     calc.writeEveryScript = true;
     const StreamStep step = calc.calculate(request, ok && d >= 1 && !preview ? d : 0);
     st_.scriptLines = calc.lines();

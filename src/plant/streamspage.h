@@ -2,6 +2,8 @@
 // The page "Streams": the streams of the selected source, their emission point, and the
 // procedure version in force for the period with its editor and run.
 
+#include <atomic>
+
 #include "plant/plantpage.h"
 #include "platform/widgets/navigator.h"
 
@@ -71,6 +73,7 @@ private:
     DataSetTableModel* streamModel_ = nullptr;
     QString loadedProcedure_;
     bool previewShown_ = false;  // edemrate holds a rate that was not stored
+    std::atomic<bool> runCancel_{false};
 };
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 // The batch: the rates it stores, where it stops and what it keeps, Select All, the window.
 
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QLineEdit>
@@ -267,6 +268,28 @@ TEST_F(Batch, TheWindowAnswersDuringARunAndCancelStopsIt) {
     // idle, Cancel closes it
     w.btcancelClick();
     EXPECT_EQ(w.result(), QDialog::Rejected);
+}
+
+// A procedure that runs long leaves the window painting, and Cancel stops it at once.
+TEST_F(Batch, TheWindowCancelsALongProcedureAtOnce) {
+    state.selectedFacility = "F";
+    state.selectedScenario = "0";
+    state.scriptTimeoutSeconds = 60;
+    setProcedure(2, "Do\nLoop\nEMRATE = 1");
+    qv::Tbatchcfrm w(*rb, state);
+    w.btselectallClick();
+    int ticks = 0;
+    QTimer painter;
+    QObject::connect(&painter, &QTimer::timeout, [&] { ++ticks; });
+    painter.start(50);
+    QTimer::singleShot(1000, &w, [&] { w.btcancelClick(); });
+    QElapsedTimer t;
+    t.start();
+    w.run_selectedClick();
+    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_GE(ticks, 5);  // the event loop ran while stream 2's procedure did
+    EXPECT_EQ(ps.p.messages, QStringList({"Batch Run cancelled: 1 of 4 streams calculated, their rates are stored"}));
+    EXPECT_EQ(committedStreams(), QList<qlonglong>({1}));
 }
 
 TEST(BatchSelectAll, RangeRule) {

@@ -2,6 +2,9 @@
 #include <QElapsedTimer>
 #include <QLocale>
 
+#include <atomic>
+#include <thread>
+
 #include "calc/scriptrun.h"
 #include "calc_fixture.h"
 
@@ -105,6 +108,27 @@ TEST_P(Run, AnEndlessLoopIsStoppedAtTheBound) {
     EXPECT_TRUE(r.host.timedOut);
     EXPECT_EQ(r.messages, QStringList{"Error in running the script at stream:3"});
     EXPECT_FALSE(QFile::exists(runFolder + "/str_scr.dat"));
+}
+
+// Cancel stops the run at once, well before the bound, and is not taken for a timeout.
+TEST_P(Run, ACancelStopsTheRunAtOnce) {
+    script({"Do", "Loop", "EMRATE = 1"});
+    std::atomic<bool> cancel{false};
+    qv::ScriptHost h = host(30);
+    h.cancel = &cancel;
+    h.wait = [&cancel](const std::function<void()>& work) {
+        std::thread t(work);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel = true;
+        t.join();
+    };
+    QElapsedTimer t;
+    t.start();
+    const qv::ScriptResult r = qv::RunComposedScript(h, RunVariant::SingleStream);
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_EQ(r.verdict, RunVerdict::Cancelled);
+    EXPECT_FALSE(r.host.timedOut);
+    EXPECT_EQ(r.messages, QStringList{"The run was cancelled"});
 }
 
 TEST_P(Run, AComposedProcedureRunsEndToEnd) {

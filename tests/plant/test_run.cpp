@@ -1,4 +1,9 @@
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QMenu>
 
@@ -151,6 +156,29 @@ TEST_F(Run, EndlessLoopEndsAtTheBound) {
     run();
     ASSERT_EQ(ps.p.messages.size(), 1);
     EXPECT_TRUE(ps.p.messages[0].startsWith("Error in running the script")) << ps.p.messages[0].toStdString();
+    EXPECT_EQ(stored(), "");
+}
+
+// A long run shows its time in a dialog whose Cancel stops it at once.
+TEST_F(Run, ALongRunShowsItsTimeAndCancelStopsIt) {
+    state.scriptTimeoutSeconds = 60;
+    useProcedure("Do\nLoop\nEMRATE = 1");
+    QString shown;
+    QTimer::singleShot(1200, [&] {
+        QProgressDialog* dlg = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible()) dlg = p;
+        if (!dlg || dlg->windowModality() != Qt::ApplicationModal) return;
+        shown = dlg->labelText();
+        if (auto* b = dlg->findChild<QPushButton*>()) b->click();
+    });
+    QElapsedTimer t;
+    t.start();
+    run();
+    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_TRUE(shown.startsWith("Running the procedure of stream 1: ")) << shown.toStdString();
+    ASSERT_EQ(ps.p.messages.size(), 1);
+    EXPECT_TRUE(ps.p.messages[0].startsWith("The run was cancelled")) << ps.p.messages[0].toStdString();
     EXPECT_EQ(stored(), "");
 }
 

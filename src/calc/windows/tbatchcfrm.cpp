@@ -11,6 +11,7 @@
 #include "db/appstate.h"
 #include "db/trunbase.h"
 #include "platform/prompts/prompts.h"
+#include "platform/widgets/offthread.h"
 #include "ui_tbatchcfrm.h"
 
 namespace qv {
@@ -89,7 +90,12 @@ void Tbatchcfrm::run_selectedClick() {
     if (!rb_.prochist->filter().isEmpty()) rb_.prochist->clearFilter();
     const QList<qlonglong> ticked = tickedStreams();
 
-    BatchRun batch(rb_.qvrcon(), BatchSettings::fromState(s_));
+    BatchSettings settings = BatchSettings::fromState(s_);
+    // Each stream's run off the interface thread: a long procedure leaves the window
+    // painting and its Cancel working; the run stops at once on it.
+    settings.host.cancel = &cancel_;
+    settings.host.wait = [](const std::function<void()>& work) { RunOffThread(work, {}); };
+    BatchRun batch(rb_.qvrcon(), settings);
     ui->runprog->setRange(0, qMax(1, int(ticked.size())));
     ui->runprog->setValue(0);
     cancel_ = false;
@@ -104,7 +110,7 @@ void Tbatchcfrm::run_selectedClick() {
             sinceEvents.restart();
         }
     };
-    batch.cancelRequested = [this] { return cancel_; };
+    batch.cancelRequested = [this] { return cancel_.load(); };
     batch.onMessage = [](const QString& text) { prompts().message(text); };
 
     setRunning(true);
@@ -129,7 +135,7 @@ void Tbatchcfrm::run_selectedClick() {
 
 void Tbatchcfrm::btcancelClick() {
     if (running_) {
-        cancel_ = true;  // the run stops after the current stream
+        cancel_ = true;  // the stream's run stops at once, the batch there
         return;
     }
     reject();

@@ -1,10 +1,13 @@
 #pragma once
 // "Stream Batch Calculation": the streams of the selected scenario with tick boxes; runs
 // the ticked ones with BatchRun. The window stays usable during a run (the progress bar
-// moves, "Cancel" stops after the current stream); the run itself is the plain class's.
+// moves, "Cancel" stops the stream's run at once and the batch there); the run itself is
+// the plain class's.
 
 #include <QDialog>
 #include <QList>
+
+#include <atomic>
 
 namespace Ui {
 class Tbatchcfrm;
@@ -49,7 +52,7 @@ private:
     QList<qlonglong> streams_;
     bool opened_ = false;
     bool running_ = false;
-    bool cancel_ = false;
+    std::atomic<bool> cancel_{false};  // also stops a stream's run at once
 };
 
 }  // namespace qv

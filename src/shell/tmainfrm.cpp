@@ -443,24 +443,23 @@ void Tmainfrm::Backup1Click() {
     }
     // What is typed but not yet stored belongs in the copy.
     if (rb_.qvrcon().isOpen() && !rb_.PostPending()) return;
-    QString error;
-    bool ok;
+    BackupOutcome backup;
     {
         BusyCursor busy;
-        ok = BackupRunbase(path, QDate::currentDate(), &error);
+        backup = BackupRunbase(path, QDateTime::currentDateTime());
     }
-    if (!ok) {
-        prompts().message(QStringLiteral("The backup could not be made: ") + error);
+    if (!backup.ok) {
+        prompts().message(QStringLiteral("The backup could not be made: ") + backup.message);
         return;
     }
-    prompts().message(QStringLiteral("The runbase was backed up to ") + BackupPathOf(path, QDate::currentDate()));
+    prompts().message(QStringLiteral("The runbase was backed up to ") + backup.path);
 }
 
 void Tmainfrm::RestoreClick() {
     const QString path = databaseFile();
     QString chosen;
     {
-        Trestoredb dlg(s_.loggedOn(), s_.databaseDir, path, this);
+        Trestoredb dlg(s_.loggedOn(), path, this);
         dlg.exec();
         chosen = dlg.chosen();
     }
@@ -479,7 +478,7 @@ void Tmainfrm::RestoreClick() {
     RestoreOutcome restored;
     {
         BusyCursor busy;
-        restored = RestoreRunbase(s_.databaseDir, path, chosen, QDate::currentDate());
+        restored = RestoreRunbase(path, chosen, QDateTime::currentDateTime());
     }
     if (!restored.ok)
         prompts().message(QStringLiteral("The runbase was not restored: ") + restored.message +

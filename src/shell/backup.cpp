@@ -296,7 +296,7 @@ RestoreOutcome RestoreRunbase(const QString& databasePath, const QString& chosen
         QString kept;
         if (!copyToNewName(databasePath, safetyNames(databasePath, now), &kept, &error)) {
             QFile::remove(aside);
-            o.message = QStringLiteral("The safety copy could not be made, nothing was restored: ") + error;
+            o.message = QStringLiteral("the safety copy could not be made: ") + error;
             return o;
         }
         o.safetyCopy = QFileInfo(kept).fileName();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -467,6 +468,17 @@ void Tmainfrm::RestoreClick() {
         prompts().message(QStringLiteral("There is no backup file to restore."));
         return;
     }
+    // Asked before anything is posted or closed, so that No leaves the runbase as it was. The
+    // restore takes the safety copy's name for the same moment, so the name said is the one kept.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString when = ParseBackupName(QFileInfo(path).fileName(), chosen).when();
+    if (!path.isEmpty()) {
+        QString question = QStringLiteral("Replace the runbase with the backup of %1?").arg(when);
+        if (QFileInfo(path).isFile())
+            question += QStringLiteral(" The current state is kept as %1.")
+                            .arg(QFileInfo(SafetyCopyPath(path, now)).fileName());
+        if (prompts().confirm(question, YesNo) != Answer::Yes) return;
+    }
     if (rb_.qvrcon().isOpen() && !rb_.PostPending()) return;
     rb_.CloseConnection();
     s_.switchRequested = false;
@@ -478,11 +490,17 @@ void Tmainfrm::RestoreClick() {
     RestoreOutcome restored;
     {
         BusyCursor busy;
-        restored = RestoreRunbase(path, chosen, QDateTime::currentDateTime());
+        restored = RestoreRunbase(path, chosen, now);
     }
     if (!restored.ok)
         prompts().message(QStringLiteral("The runbase was not restored: ") + restored.message +
                           QStringLiteral("\nThe current runbase is unchanged."));
+    else if (restored.safetyCopy.isEmpty())
+        prompts().message(QStringLiteral("The runbase was restored from the backup of %1.").arg(when));
+    else
+        prompts().message(QStringLiteral("The runbase was restored from the backup of %1. The state before the "
+                                         "restore is kept as %2.")
+                              .arg(when, restored.safetyCopy));
     Logon(s_, rb_, *this).run();
 }
 

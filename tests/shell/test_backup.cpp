@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 #include "db/folders.h"
 #include "db/schema.h"
@@ -75,14 +76,13 @@ TEST_F(Backup, LaterBackupsOfADayKeepTheEarlierOnes) {
     EXPECT_EQ(units(in("plant7.s3db;2019_3_5_14_02_09_2")), "state 3");
 
     // the list: backups of this file only, newest by their stamps (not by their text)
-    for (const char* other : {"plant7.s3db-journal", "plant7.s3db.partial", "plant7.s3db;2019_3_5-journal",
-                              "plant7.s3db;2019_3_5.partial", "plant7.s3db;2019_2_30", "plant7.s3db;2019_3_5_1",
-                              "plant7.s3db;2019_3_5_14_02_09_1", "plant7.s3db;", "xplant7.s3db;2019_3_6",
-                              "old plant7.s3db copy"})
+    for (const char* other :
+         {"plant7.s3db-journal", "plant7.s3db.partial", "plant7.s3db;2019_3_5-journal", "plant7.s3db;2019_3_5.partial",
+          "plant7.s3db;2019_2_30", "plant7.s3db;2019_3_5_1", "plant7.s3db;2019_3_5_14_02_09_1", "plant7.s3db;",
+          "xplant7.s3db;2019_3_6", "old plant7.s3db copy"})
         writeBytes(in(other), "x");
-    EXPECT_EQ(qv::RestoreCandidates(file),
-              QStringList({"plant7.s3db;2019_10_1", "plant7.s3db;2019_3_5_14_02_09_2", "plant7.s3db;2019_3_5_14_02_09",
-                           "plant7.s3db;2019_3_5"}));
+    EXPECT_EQ(qv::RestoreCandidates(file), QStringList({"plant7.s3db;2019_10_1", "plant7.s3db;2019_3_5_14_02_09_2",
+                                                        "plant7.s3db;2019_3_5_14_02_09", "plant7.s3db;2019_3_5"}));
     EXPECT_FALSE(qv::BackupRunbase(in("none.s3db"), at(2019, 3, 5, 9, 0, 0)).ok);
 }
 
@@ -152,42 +152,83 @@ TEST_F(Backup, ABrokenOrForeignChoiceIsRefusedAndNothingChanges) {
     }
 }
 
-TEST_F(Backup, MenuCommandsBackUpAndRestoreThenLogOn) {
+TEST_F(Backup, MenuCommandsAskSayWhatTheyKeptAndLogOnAgain) {
     writeIni("[PREFERENCES]\nDATABASEDIR=" + dbDir() + "\n[LASTUSED]\nDATABASE=plant7\n");
     start();
     mf->Backup1Click();
     EXPECT_EQ(ps.p.messages, QStringList({"Error performing backup. Possibly not connected?"}));
     mf->LogintoDatabase1Click();
     ASSERT_EQ(mf->ui->edselected_facility->text(), "plant7");
+    auto state = [&] { return rb->qvrcon().scalar("select units from unitlist").toString(); };
+
+    // a second backup the same day is kept beside the first, and the message names it
     ps.p.clear();
     mf->Backup1Click();
+    ASSERT_TRUE(rb->qvrcon().exec("update unitlist set units = 'state 2'"));
+    mf->Backup1Click();
     const QString today = file + ";" + qv::DateStamp(QDate::currentDate());
-    EXPECT_EQ(ps.p.messages, QStringList({"The runbase was backed up to " + today}));
-    ASSERT_TRUE(rb->qvrcon().exec("update unitlist set units = 'after the backup'"));
-    ps.p.clear();
-    qvtest::ModalDriver d;
-    d.then([](QWidget* w) {
+    const QString done = "The runbase was backed up to ";
+    ASSERT_EQ(ps.p.messages.size(), 2);
+    EXPECT_EQ(ps.p.messages[0], done + today);
+    const QString second = ps.p.messages[1].mid(done.size());
+    EXPECT_TRUE(
+        QRegularExpression("^" + QRegularExpression::escape(today) + "_\\d\\d_\\d\\d_\\d\\d$").match(second).hasMatch())
+        << ps.p.messages[1].toStdString();
+    EXPECT_EQ(units(today), "state 1");
+    EXPECT_EQ(units(second), "state 2");
+
+    // restoring today's first backup: the list holds the backups, newest first; No changes
+    // nothing; Yes restores it, keeps it as it was and keeps the replaced state as said
+    ASSERT_TRUE(rb->qvrcon().exec("update unitlist set units = 'state 3'"));
+    const QByteArray todayBytes = bytes(today);
+    auto chooseToday = [&](QWidget* w) {
         auto* dlg = qobject_cast<qv::Trestoredb*>(w);
         ASSERT_NE(dlg, nullptr);
-        ASSERT_EQ(dlg->ui->restoredb->count(), 1);
-        dlg->ui->restoredb->setCurrentRow(0);
+        QStringList listed;
+        for (int i = 0; i < dlg->ui->restoredb->count(); ++i) listed << dlg->ui->restoredb->item(i)->text();
+        EXPECT_EQ(listed, QStringList({QFileInfo(second).fileName(), QFileInfo(today).fileName()}));
+        dlg->ui->restoredb->setCurrentRow(1);
         dlg->btrestoreClick();
-    });
-    mf->RestoreClick();
-    EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
+    };
+    const QStringList before = folder();
+    ps.p.clear();
+    ps.p.answer(qv::Answer::No);
+    {
+        qvtest::ModalDriver d;
+        d.then(chooseToday);
+        mf->RestoreClick();
+    }
+    EXPECT_EQ(ps.p.questions.size(), 1);
+    EXPECT_TRUE(ps.p.messages.isEmpty()) << ps.p.messages.join("|").toStdString();
     ASSERT_TRUE(rb->qvrcon().isOpen());
-    EXPECT_EQ(rb->qvrcon().scalar("select units from unitlist").toString(), "state 1");
-    const QStringList kept = qv::RestoreCandidates(file);
-    ASSERT_EQ(kept.size(), 2);
-    EXPECT_TRUE(kept[0].endsWith("_before_restore")) << kept[0].toStdString();
-    EXPECT_EQ(units(in(kept[0])), "after the backup");  // the state before the restore, kept
-    EXPECT_EQ(units(today), "state 1");
+    EXPECT_EQ(state(), "state 3");
+    EXPECT_EQ(folder(), before);
+
+    ps.p.clear();
+    ps.p.answer(qv::Answer::Yes);
+    {
+        qvtest::ModalDriver d;
+        d.then(chooseToday);
+        mf->RestoreClick();
+    }
+    const QString kept = qv::RestoreCandidates(file).value(0);
+    EXPECT_TRUE(kept.endsWith("_before_restore")) << kept.toStdString();
+    const QString day = QDate::currentDate().toString(Qt::ISODate);
+    EXPECT_EQ(ps.p.questions, QStringList({"Replace the runbase with the backup of " + day +
+                                           "? The current state is kept as " + kept + "."}));
+    EXPECT_EQ(ps.p.messages, QStringList({"The runbase was restored from the backup of " + day +
+                                          ". The state before the restore is kept as " + kept + "."}));
+    ASSERT_TRUE(rb->qvrcon().isOpen());
+    EXPECT_EQ(state(), "state 1");
+    EXPECT_EQ(bytes(today), todayBytes);
+    EXPECT_EQ(units(in(kept)), "state 3");
+
     // Cancel restores nothing
     ps.p.clear();
     qvtest::ModalDriver d2;
     d2.then([](QWidget* w) { qobject_cast<qv::Trestoredb*>(w)->btcancelClick(); });
     mf->RestoreClick();
-    EXPECT_EQ(ps.p.messages, QStringList({"There is no backup file to restore."}));
+    EXPECT_EQ(ps.p.all, QStringList({"There is no backup file to restore."}));
     EXPECT_TRUE(rb->qvrcon().isOpen());
 }
 

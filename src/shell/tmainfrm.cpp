@@ -468,11 +468,24 @@ void Tmainfrm::RestoreClick() {
         prompts().message(QStringLiteral("There is no backup file to restore."));
         return;
     }
-    // Asked before anything is posted or closed, so that No leaves the runbase as it was. The
-    // restore takes the safety copy's name for the same moment, so the name said is the one kept.
+    const QString notRestored = QStringLiteral("The runbase was not restored: ");
+    const QString unchanged = QStringLiteral("\nThe current runbase is unchanged.");
+    // Asked before anything is posted or closed, so that No leaves the runbase as it was; a backup
+    // that cannot be restored is refused before the question. The restore takes the safety
+    // copy's name for the same moment, so the name said is the one kept.
     const QDateTime now = QDateTime::currentDateTime();
     const QString when = ParseBackupName(QFileInfo(path).fileName(), chosen).when();
     if (!path.isEmpty()) {
+        QString unsound;
+        bool sound;
+        {
+            BusyCursor busy;
+            sound = CheckRunbaseFile(QFileInfo(path).path() + QLatin1Char('/') + chosen, &unsound);
+        }
+        if (!sound) {
+            prompts().message(notRestored + unsound + unchanged);
+            return;
+        }
         QString question = QStringLiteral("Replace the runbase with the backup of %1?").arg(when);
         if (QFileInfo(path).isFile())
             question += QStringLiteral(" The current state is kept as %1.")
@@ -493,8 +506,7 @@ void Tmainfrm::RestoreClick() {
         restored = RestoreRunbase(path, chosen, now);
     }
     if (!restored.ok)
-        prompts().message(QStringLiteral("The runbase was not restored: ") + restored.message +
-                          QStringLiteral("\nThe current runbase is unchanged."));
+        prompts().message(notRestored + restored.message + unchanged);
     else if (restored.safetyCopy.isEmpty())
         prompts().message(QStringLiteral("The runbase was restored from the backup of %1.").arg(when));
     else

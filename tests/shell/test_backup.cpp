@@ -223,6 +223,25 @@ TEST_F(Backup, MenuCommandsAskSayWhatTheyKeptAndLogOnAgain) {
     EXPECT_EQ(bytes(today), todayBytes);
     EXPECT_EQ(units(in(kept)), "state 3");
 
+    // a broken backup is refused before the question, the runbase stays open as it was
+    writeBytes(in("plant7.s3db;2000_1_1"), QByteArray(4096, 'x'));
+    ps.p.clear();
+    {
+        qvtest::ModalDriver d;
+        d.then([](QWidget* w) {
+            auto* dlg = qobject_cast<qv::Trestoredb*>(w);
+            ASSERT_NE(dlg, nullptr);
+            dlg->ui->restoredb->setCurrentRow(dlg->ui->restoredb->count() - 1);  // the oldest
+            dlg->btrestoreClick();
+        });
+        mf->RestoreClick();
+    }
+    EXPECT_EQ(ps.p.all, QStringList({"The runbase was not restored: " + in("plant7.s3db;2000_1_1") +
+                                     " is not a sound runbase: file is not a database\n"
+                                     "The current runbase is unchanged."}));
+    ASSERT_TRUE(rb->qvrcon().isOpen());
+    EXPECT_EQ(state(), "state 1");
+
     // Cancel restores nothing
     ps.p.clear();
     qvtest::ModalDriver d2;

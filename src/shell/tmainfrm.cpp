@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -454,30 +455,53 @@ void Tmainfrm::Backup1Click() {
     }
     // What is typed but not yet stored belongs in the copy.
     if (rb_.qvrcon().isOpen() && !rb_.PostPending()) return;
-    QString error;
-    bool ok;
+    BackupOutcome backup;
     {
         BusyCursor busy;
-        ok = BackupRunbase(path, QDate::currentDate(), &error);
+        backup = BackupRunbase(path, QDateTime::currentDateTime());
     }
-    if (!ok) {
-        prompts().message(QStringLiteral("The backup could not be made: ") + error);
+    if (!backup.ok) {
+        prompts().message(QStringLiteral("The backup could not be made: ") + backup.message);
         return;
     }
-    prompts().message(QStringLiteral("The runbase was backed up to ") + BackupPathOf(path, QDate::currentDate()));
+    prompts().message(QStringLiteral("The runbase was backed up to ") + backup.path);
 }
 
 void Tmainfrm::RestoreClick() {
     const QString path = databaseFile();
     QString chosen;
     {
-        Trestoredb dlg(s_.loggedOn(), s_.databaseDir, path, this);
+        Trestoredb dlg(s_.loggedOn(), path, this);
         dlg.exec();
         chosen = dlg.chosen();
     }
     if (chosen.isEmpty()) {
         prompts().message(QStringLiteral("There is no backup file to restore."));
         return;
+    }
+    const QString notRestored = QStringLiteral("The runbase was not restored: ");
+    const QString unchanged = QStringLiteral("\nThe current runbase is unchanged.");
+    // Asked before anything is posted or closed, so that No leaves the runbase as it was; a backup
+    // that cannot be restored is refused before the question. The restore takes the safety
+    // copy's name for the same moment, so the name said is the one kept.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString when = ParseBackupName(QFileInfo(path).fileName(), chosen).when();
+    if (!path.isEmpty()) {
+        QString unsound;
+        bool sound;
+        {
+            BusyCursor busy;
+            sound = CheckRunbaseFile(QFileInfo(path).path() + QLatin1Char('/') + chosen, &unsound);
+        }
+        if (!sound) {
+            prompts().message(notRestored + unsound + unchanged);
+            return;
+        }
+        QString question = QStringLiteral("Replace the runbase with the backup of %1?").arg(when);
+        if (QFileInfo(path).isFile())
+            question += QStringLiteral(" The current state is kept as %1.")
+                            .arg(QFileInfo(SafetyCopyPath(path, now)).fileName());
+        if (prompts().confirm(question, YesNo) != Answer::Yes) return;
     }
     if (rb_.qvrcon().isOpen() && !rb_.PostPending()) return;
     rb_.CloseConnection();
@@ -490,11 +514,16 @@ void Tmainfrm::RestoreClick() {
     RestoreOutcome restored;
     {
         BusyCursor busy;
-        restored = RestoreRunbase(s_.databaseDir, path, chosen, QDate::currentDate());
+        restored = RestoreRunbase(path, chosen, now);
     }
     if (!restored.ok)
-        prompts().message(QStringLiteral("The runbase was not restored: ") + restored.message +
-                          QStringLiteral("\nThe current runbase is unchanged."));
+        prompts().message(notRestored + restored.message + unchanged);
+    else if (restored.safetyCopy.isEmpty())
+        prompts().message(QStringLiteral("The runbase was restored from the backup of %1.").arg(when));
+    else
+        prompts().message(QStringLiteral("The runbase was restored from the backup of %1. The state before the "
+                                         "restore is kept as %2.")
+                              .arg(when, restored.safetyCopy));
     Logon(s_, rb_, *this).run();
 }
 

@@ -6,7 +6,7 @@
 
 namespace qv {
 
-Trestoredb::Trestoredb(bool loggedOn, const QString& databaseDir, const QString& databasePath, QWidget* parent)
+Trestoredb::Trestoredb(bool loggedOn, const QString& databasePath, QWidget* parent)
     : QDialog(parent), ui(new Ui::Trestoredb) {
     ui->setupUi(this);
     connect(ui->btrestore, &QPushButton::clicked, this, &Trestoredb::btrestoreClick);
@@ -16,7 +16,7 @@ Trestoredb::Trestoredb(bool loggedOn, const QString& databaseDir, const QString&
         prompts().message(QStringLiteral("You must be logged on a data base first"));
         return;
     }
-    const QStringList names = RestoreCandidates(databaseDir, databasePath);
+    const QStringList names = RestoreCandidates(databasePath);
     if (names.isEmpty()) {
         prompts().message(QStringLiteral("No backed up files for this database"));
         closeAtOnce_ = true;

@@ -7,11 +7,11 @@ class Trestoredb;
 
 namespace qv {
 
-// Lists the database file and its dated copies; "Restore" takes the selected name.
+// Lists the database file's backups, newest first; "Restore" takes the selected name.
 class Trestoredb : public QDialog {
     Q_OBJECT
 public:
-    Trestoredb(bool loggedOn, const QString& databaseDir, const QString& databasePath, QWidget* parent = nullptr);
+    Trestoredb(bool loggedOn, const QString& databasePath, QWidget* parent = nullptr);
     ~Trestoredb() override;
     QString chosen() const { return chosen_; }
     int exec() override;

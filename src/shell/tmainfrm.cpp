@@ -503,6 +503,7 @@ void Tmainfrm::RestoreClick() {
                             .arg(QFileInfo(SafetyCopyPath(path, now)).fileName());
         if (prompts().confirm(question, YesNo) != Answer::Yes) return;
     }
+    if (!leavePlantEdits()) return;
     if (rb_.qvrcon().isOpen() && !rb_.PostPending()) return;
     rb_.CloseConnection();
     s_.switchRequested = false;

@@ -1,5 +1,6 @@
 #include "reports/reportcommands.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,9 +69,29 @@ bool SetUpReport(const QString& runFolder, const QString& fileName, const Report
     return true;
 }
 
+namespace {
+
+// Earlier default templates, byte for byte (SHA-256): a run folder copy that is one of them
+// was never edited and is replaced by the current default; any other copy is the user's.
+// Source Emissions and Speciation Profiles once added up different species or profiles.
+bool supersededDefault(const QString& path) {
+    static const char* const kOld[] = {
+        "405aaad0e16ca3b3891daa245f03add9b4006e2c3b38d83fdfe3e126f7859209",  // source_detail.fr3
+        "38327f392cb4417aa4f4a98b3a438bf6433588686a8f01c4ce77ea4eb41bcc6e",  // profiles.fr3
+    };
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray hash = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+    for (const char* h : kOld)
+        if (hash == h) return true;
+    return false;
+}
+
+}  // namespace
+
 bool EnsureDefaultTemplate(const QString& folder, const QString& fileName, QString* error) {
     const QString path = QDir(folder).filePath(fileName);
-    if (QFileInfo::exists(path)) return true;  // the user's copy, whatever it holds
+    if (QFileInfo::exists(path) && !supersededDefault(path)) return true;  // the user's copy, whatever it holds
     const QByteArray xml = DefaultTemplate(fileName);
     if (xml.isEmpty()) {
         *error = path + QStringLiteral(": The report template does not exist");

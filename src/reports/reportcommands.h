@@ -42,7 +42,8 @@ QString ReportCommandName(ReportCommand c);
 std::optional<ReportCommand> ReportCommandNamed(const QString& name);
 
 // Writes the program's default template for fileName into folder when the file is not
-// there; a user's copy is never replaced. False with the reason when it cannot be written
+// there, or when it is an unedited copy of an earlier default; a user's copy is never
+// replaced. False with the reason when it cannot be written
 // (or the program has no default of that name).
 bool EnsureDefaultTemplate(const QString& folder, const QString& fileName, QString* error);
 // The default template shipped with the program (empty when there is none of that name).

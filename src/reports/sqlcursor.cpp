@@ -44,7 +44,8 @@ const char* const kCalcQuery =
 
 ReportDataSets::ReportDataSets(sql::Connection& db) : db_(db) {
     setQuery(QStringLiteral("frxDBDataset1"),
-             QStringLiteral("select * from srcdet where recmedtp in ('AS','AF')"));
+             QStringLiteral("select * from srcdet where recmedtp in ('AS','AF') "
+                            "order by department,operation,process,species_id,source,recmedid"));
     setQuery(QStringLiteral("frxDBDataset2"),
              QStringLiteral("select chemtot.species_id,chemtot.cas,department,operation,process,source,emission,"
                             "chemtot.chemtot,emission/chemtot.chemtot*100 as cfract from srcdet join chemtot "
@@ -57,7 +58,8 @@ ReportDataSets::ReportDataSets(sql::Connection& db) : db_(db) {
              QStringLiteral("select null as department, null as operation, null as process, null as source, "
                             "null as period, null as permitoper, null as production, null as units, "
                             "null as hours where 0"));
-    setQuery(QStringLiteral("frxDBDataset6"), QStringLiteral("select * from relcompc order by component, compid"));
+    setQuery(QStringLiteral("frxDBDataset6"),
+             QStringLiteral("select * from relcompc order by component, compid, specno"));
     setQuery(QStringLiteral("frxDBDataset7"),
              QStringLiteral("select process,name,units,const,annual,mon1,mon2,mon3,mon4,mon5,mon6,mon7,mon8,"
                             "mon9,mon10,mon11,mon12,reference from vars order by process,name"));

@@ -3,8 +3,10 @@
 #include <QTimer>
 
 #include <map>
+#include <set>
 
 #include "aggregation_fixture.h"
+#include "platform/report/render.h"
 #include "platform/report/report.h"
 #include "platform/report/reportpreview.h"
 #include "reports/reportcommands.h"
@@ -87,6 +89,50 @@ TEST_F(ReportCommands, EveryDefaultTemplatePreparesOnTheDemo) {
         for (const auto& item : r.prepared().pages[0].items) facility |= item.text.contains("Facility: F");
         EXPECT_TRUE(facility);
     }
+}
+
+// The footer sums of a report: (label, value) of every line whose label starts with
+// `label`, the value being the text to the right of it on the same line.
+std::vector<std::pair<QString, double>> footerSums(const qv::report::Report& r, const QString& label) {
+    std::vector<std::pair<QString, double>> out;
+    for (const auto& page : r.prepared().pages)
+        for (const auto& a : page.items) {
+            if (!a.text.startsWith(label)) continue;
+            for (const auto& b : page.items)
+                if (&a != &b && qAbs(b.rect.top() - a.rect.top()) < 0.01 && b.rect.left() >= a.rect.right() - 0.01)
+                    out.emplace_back(a.text.mid(label.size()).trimmed(), b.text.trimmed().toDouble());
+        }
+    return out;
+}
+
+// Totals add like with like: per species within a process, per profile; never a sum
+// across species or profiles.
+TEST_F(ReportCommands, TotalsArePerSpeciesAndPerProfile) {
+    start(true);
+    selectPeriod("2024", "6");
+    state.selectedScenario = "0";
+    qv::report::Report r;
+    ASSERT_TRUE(run(ReportCommand::SourceEmissions, r));
+    const QString text = qv::report::reportText(r.prepared());
+    for (const char* across : {"Total process", "Total operation", "Total department", "Facility total"})
+        EXPECT_FALSE(text.contains(across)) << across;
+    std::multiset<std::pair<QString, QString>> got, want;
+    auto fixed = [](double v) { return QString::number(v, 'f', 9); };
+    for (const auto& [species, value] : footerSums(r, "Total ")) got.insert({species, fixed(value)});
+    for (const auto& row : db().query("select species_id, sum(emission) from srcdet where recmedtp in ('AS','AF') "
+                                      "group by department, operation, process, species_id").rows)
+        want.insert({row[0].toString(), fixed(row[1].toDouble())});
+    ASSERT_GT(want.size(), 5u);
+    EXPECT_EQ(got, want);
+
+    qv::report::Report p;
+    ASSERT_TRUE(run(ReportCommand::SpeciationProfiles, p));
+    std::multiset<QString> profiles, expected;
+    for (const auto& [compid, value] : footerSums(p, "Total of profile ")) profiles.insert(compid.section(' ', 0, 0) + "=" + QString::number(value, 'f', 5));
+    for (const auto& row : db().query("select max(compid), sum(mass_fract) from relcompc group by specno").rows)
+        expected.insert(row[0].toString() + "=" + QString::number(row[1].toDouble(), 'f', 5));
+    ASSERT_GT(expected.size(), 2u);
+    EXPECT_EQ(profiles, expected);
 }
 
 // The shares of one species' total add up to 100 per cent.
@@ -189,6 +235,31 @@ TEST_F(ReportCommands, ScenarioMustBeAWholeNumber) {
 
 // The run folder's copy is used and never replaced; a broken or unwritable one is a
 // message and no preview.
+// An unedited copy of an earlier default is brought up to date; an edited one is kept.
+TEST_F(ReportCommands, SupersededDefaultInTheRunFolderIsReplaced) {
+    QFile old(QStringLiteral(QV_TEST_DATA_DIR) + "/report/superseded_source_detail.fr3");
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    const QByteArray superseded = old.readAll();
+    const QString path = tmp.filePath("source_detail.fr3");
+    auto put = [&](const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    auto content = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QString error;
+    put(superseded);
+    ASSERT_TRUE(qv::EnsureDefaultTemplate(tmp.path(), "source_detail.fr3", &error)) << error.toStdString();
+    EXPECT_EQ(content(), qv::DefaultTemplate("source_detail.fr3"));
+    const QByteArray edited = superseded + "\n";
+    put(edited);
+    ASSERT_TRUE(qv::EnsureDefaultTemplate(tmp.path(), "source_detail.fr3", &error));
+    EXPECT_EQ(content(), edited);
+}
+
 TEST_F(ReportCommands, TemplateInTheRunFolder) {
     startSmall();
     int opened = 0;

@@ -121,6 +121,11 @@ TEST_F(AermodTest, SourceRecordsMatchTheHandMadeFile) {
     byCas.replace(byCas.indexOf("Carbon monoxide"), "630-08-0");
     byCas << "--mode" << "period";
     EXPECT_EQ(run(byCas).code, 0);
+    // a scenario that does not exist would feed no source
+    const Result none = run(args("so9.inp") << "--scenario" << "9");
+    EXPECT_EQ(none.code, 1);
+    EXPECT_TRUE(none.err.contains("Scenario 9 does not exist.")) << none.err.toStdString();
+    EXPECT_FALSE(QFile::exists(tmp.filePath("so9.inp")));
     const QString period = readFile(tmp.filePath("so2.inp"));
     EXPECT_TRUE(period.contains("Mode: period"));
     EXPECT_NE(period.mid(period.indexOf("SO STARTING")), text.mid(start));

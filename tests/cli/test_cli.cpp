@@ -160,6 +160,20 @@ TEST_F(CliTest, CalcStopsAtTheFirstFailure) {
     r = run({"calc", "--runbase", "demo", "--period", "2023-06", "--scenario", "0", "--streams", "99999"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("Stream 99999 is not a stream of scenario 0")) << r.err.toStdString();
+
+    // A rate that cannot be stored: the run goes on, but the command does not succeed.
+    {
+        auto db = open();
+        ASSERT_TRUE(db->exec("update prochist set proced = 'EMRATE = 1' where detrecord = 2"));
+        for (const char* ev : {"insert", "update"})
+            ASSERT_TRUE(db->exec(QString("create trigger refuse_%1 before %1 on premhist when new.detrecord = 2 "
+                                         "begin select raise(abort, 'no room'); end")
+                                     .arg(ev)));
+    }
+    r = run({"calc", "--runbase", "demo", "--period", "2023-06", "--scenario", "0"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Error accessing emhist data: no room")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("1 rate(s) could not be stored.")) << r.err.toStdString();
 }
 
 TEST_F(CliTest, AggregateWritesTheExportAndTransfers) {

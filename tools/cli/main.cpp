@@ -390,15 +390,19 @@ int runCalc(const Args& a) {
             std::fprintf(stderr, "\r%d / %d streams", done, total);
             std::fflush(stderr);
         };
+    int notStored = 0;
     run.onMessage = [&](const QString& text) {
         if (terminal) std::fputc('\n', stderr);
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        ++notStored;
     };
     const BatchOutcome out = run.run(streams);
     if (terminal) std::fputc('\n', stderr);
     if (out.end != BatchOutcome::End::Completed) return fail(out.text());
     std::printf("%d streams handled, %d calculated, %d rates stored for %s.\n", out.handled, out.calculated,
                 out.stored, ses.s.PeriodEndDate().toLocal8Bit().constData());
+    // The run went on past a rate it could not store: not a success.
+    if (notStored) return fail(QStringLiteral("%1 rate(s) could not be stored.").arg(notStored));
     return kOk;
 }
 
@@ -569,6 +573,7 @@ int runAermod(const Args& a) {
 
     Session ses;
     if (int rc = ses.open(a, true)) return rc;
+    if (int rc = scenarioExists(ses, scenario)) return rc;
     ses.s.selectedScenario = QString::number(scenario);
     QList<AermodFile> files;
     QStringList messages;

@@ -31,6 +31,9 @@ struct AppState {
     int scriptMemoryMegabytes = 512;
     // set with the "Selected Facility" box; never emptied during the run
     QString selectedFacility;
+    // the facility's own name (plant.plant), for titles and reports; empty: selectedFacility
+    QString facilityName;
+    QString facilityTitle() const { return facilityName.isEmpty() ? selectedFacility : facilityName; }
 
     // period selection
     QString selectedYear;

@@ -197,8 +197,16 @@ void StreamsPage::dbgstreamCellClick() {
     showProcedure(loadedProcedure_);
     st_.scriptLines.clear();
     ui->edunits->setText(plant_.sourcesPage()->units());
-    if (ui->edunits->text().isEmpty())
-        prompts().message(QStringLiteral("The Units are not set for the production rate"));
+    // Said once per source and period, not on every stream of the source.
+    if (ui->edunits->text().isEmpty()) {
+        const QString key = QString::number(st_.currentSource) + u'|' + s_.PeriodEndDate();
+        if (!unitsWarned_.contains(key)) {
+            unitsWarned_.insert(key);
+            prompts().message(QStringLiteral("The Units are not set for the production rate of source %1: set them "
+                                             "on the Sources page")
+                                  .arg(rb_.SourceName(st_.currentSource).trimmed()));
+        }
+    }
     if (!rb_.premiss->isOpen()) rb_.premiss->open();
     rb_.tqueryd->setRow(qBound(0, st_.streamListRow, rb_.tqueryd->rowCount() - 1));
     if (!ui->edspecno->text().isEmpty()) ShowComboText(ui->cbcompid, rb_.CompidOfSpecno(ui->edspecno->text()));

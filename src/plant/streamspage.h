@@ -2,6 +2,8 @@
 // The page "Streams": the streams of the selected source, their emission point, and the
 // procedure version in force for the period with its editor and run.
 
+#include <QSet>
+
 #include <atomic>
 
 #include "plant/plantpage.h"
@@ -74,6 +76,7 @@ private:
     QString loadedProcedure_;
     bool previewShown_ = false;  // edemrate holds a rate that was not stored
     std::atomic<bool> runCancel_{false};
+    QSet<QString> unitsWarned_;  // source|period whose missing units were said
 };
 
 }  // namespace qv

@@ -529,7 +529,7 @@ QStringList AermodSourceRecords::comments(const AermodRequest& req, const Aermod
                                           const AermodGroupKeys& keys) const {
     const QString periodEnd = s_.PeriodEndDate();
     QStringList out;
-    out << QStringLiteral("** Source records from the inventory of %1").arg(s_.selectedFacility);
+    out << QStringLiteral("** Source records from the inventory of %1").arg(s_.facilityTitle());
     if (req.monthly)
         out << QStringLiteral("** Monthly factors of %1, scenario %2: each period's emission at its production; "
                               "SRCPARAM the year's average, EMISFACT month / average")

@@ -110,7 +110,7 @@ ReportCommands::ReportCommands(Trunbase& rb, CalcSnapshot& snapshot, const AppSt
 
 QVariantMap ReportCommands::variables() const {
     QVariantMap v;
-    v.insert(QStringLiteral("facility"), s_.selectedFacility);
+    v.insert(QStringLiteral("facility"), s_.facilityTitle());
     v.insert(QStringLiteral("year"), s_.selectedYear);
     v.insert(QStringLiteral("month"), s_.selectedMonth);
     v.insert(QStringLiteral("period"), s_.PeriodEndDate());

@@ -165,6 +165,11 @@ bool Logon::run() {
     host_.showFacility(s_.databaseName);
 
     if (!ensureFacility()) return false;
+    // The window's title and the reports name the facility itself; the box keeps the
+    // runbase picked at the logon.
+    s_.facilityName = rb_.FacilityName().trimmed();
+    if (!s_.facilityName.isEmpty())
+        host_.setCaption(s_.facilityName + QStringLiteral(" - ") + s_.runbaseRoot + "/" + s_.databaseName);
     host_.showInterval(s_.updateInterval);
 
     if (!host_.LoadPeriodSelection()) return false;

@@ -234,6 +234,10 @@ TEST_F(CliTest, ReportsExportThroughTheTemplates) {
     }
     EXPECT_TRUE(readFile(tmp.filePath("sd.txt")).contains("Source Emissions"));
     EXPECT_TRUE(readFile(tmp.filePath("sd.txt")).contains("DRYER1"));
+    // the facility by its own name, not the runbase's file name
+    const QString plant = open()->scalar("select plant from plant").toString().trimmed();
+    ASSERT_NE(plant, "demo");
+    EXPECT_TRUE(readFile(tmp.filePath("sd.txt")).contains("Facility: " + plant)) << plant.toStdString();
 
     // The model source detail with its model link.
     QString err;

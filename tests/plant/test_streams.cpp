@@ -120,6 +120,22 @@ TEST_F(Streams, PickingAProcessShowsItsStreamsWithoutVisitingSources) {
     EXPECT_EQ(rb->tqueryd->rowCount(), 2);
 }
 
+// Missing units are said once per source and period, naming the source.
+TEST_F(Streams, MissingUnitsAreSaidOncePerSourceAndPeriod) {
+    exec("update prsource set units = null");
+    period("2019", "6");
+    openStream(1);
+    ASSERT_TRUE(rb->tqueryd->locate("DETRECORD", 2));
+    plant->streamsPage()->dbgstreamCellClick();
+    ASSERT_TRUE(rb->tqueryd->locate("DETRECORD", 1));
+    plant->streamsPage()->dbgstreamCellClick();
+    EXPECT_EQ(ps.p.messages,
+              QStringList({"The Units are not set for the production rate of source S1: set them on the Sources page"}));
+    period("2019", "5");
+    openStream(2);
+    EXPECT_EQ(ps.p.messages.size(), 2);
+}
+
 TEST_F(Streams, SaveRewritesInTheLatestMonthAndAddsAVersionOtherwise) {
     period("2019", "6");
     openStream(1);

@@ -83,7 +83,8 @@ TEST_F(LogonTest, NewRunbaseGetsSchemaFacilityPreferencesAndRunFolder) {
     EXPECT_EQ(tableCount(file), 33 + 1 + 2);  // the base tables, sqlite_sequence, the change journal's two
     EXPECT_EQ(rb->qvrcon().scalar("select plant || '/' || period from plant").toString(), "NORTH WORKS/3");
     EXPECT_EQ(rb->qvrcon().scalar("pragma foreign_keys").toInt(), 1);
-    EXPECT_EQ(mf->windowTitle(), tmp.path() + "/Quorvane/northplant");
+    // the title names the facility, with the runbase beside it
+    EXPECT_EQ(mf->windowTitle(), "NORTH WORKS - " + tmp.path() + "/Quorvane/northplant");
     EXPECT_EQ(mf->ui->edselected_facility->text(), "northplant");
     EXPECT_EQ(mf->ui->edperiod->text(), "3");
     EXPECT_EQ(QDir::currentPath(), tmp.path() + "/Quorvane/northplant");

@@ -234,6 +234,7 @@ public:
                                       : QStringLiteral("Error accessing the database: ") + err);
         s.updateInterval = interval;
         s.selectedFacility = name;
+        s.facilityName = plant.trimmed();
 
         if (year != 0) {
             const int day = IntervalEndDay(interval, year, month);

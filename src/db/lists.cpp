@@ -1,5 +1,7 @@
 #include "db/lists.h"
 
+#include <QRegularExpression>
+
 #include <QCollator>
 
 #include <algorithm>
@@ -110,6 +112,42 @@ bool PlaceOfStream(sql::Connection& db, const QString& detrecord, TreePlace* p, 
                                 "prsource.record = process.record join premiss on premiss.srecord = prsource.srecord "
                                 "where premiss.detrecord = ?"),
                  detrecord, p, error);
+}
+
+namespace {
+// The leading number of "12" or "12 - BLR1"; 0 when the text starts otherwise.
+qlonglong leadingNumber(const QString& text) {
+    static const QRegularExpression kEntry(QStringLiteral("^\\s*(\\d+)\\s*(?:-.*)?$"));
+    const QRegularExpressionMatch m = kEntry.match(text);
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+bool named(sql::Connection& db, const QString& byNumber, const QString& byName, const QString& text,
+           QList<qlonglong>* numbers, QString* error) {
+    numbers->clear();
+    const qlonglong n = leadingNumber(text);
+    sql::Rows r;
+    const bool ok = n > 0 ? db.query(byNumber, {n}, r) : db.query(byName, {text.trimmed()}, r);
+    if (!ok) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    for (const auto& row : r.rows) numbers->append(row[0].toLongLong());
+    return true;
+}
+}  // namespace
+
+bool SourcesNamed(sql::Connection& db, const QString& text, QList<qlonglong>* numbers, QString* error) {
+    return named(db, QStringLiteral("select srecord from prsource where srecord = ?"),
+                 QStringLiteral("select srecord from prsource where upper(trim(source)) = upper(?) order by srecord"),
+                 text, numbers, error);
+}
+
+bool StreamsNamed(sql::Connection& db, const QString& text, QList<qlonglong>* numbers, QString* error) {
+    return named(db, QStringLiteral("select detrecord from premiss where detrecord = ?"),
+                 QStringLiteral("select detrecord from premiss where upper(trim(component) || '->' || trim(recmedid)) = "
+                                "upper(replace(?, ' ', '')) order by detrecord"),
+                 text, numbers, error);
 }
 
 bool LocalChemicalList(sql::Connection& db, bool byCas, QList<ChemicalItem>* items, QString* error) {

@@ -55,6 +55,12 @@ struct TreePlace {
 bool PlaceOfSource(sql::Connection& db, const QString& srecord, TreePlace* place, QString* error);
 bool PlaceOfStream(sql::Connection& db, const QString& detrecord, TreePlace* place, QString* error);
 
+// What a user typed to find a source or a stream: its number, a list entry ("12 - BLR1"),
+// or its name (a source's name; a stream's "component->point"), any letter case. The
+// numbers that match, ascending; false with the database's text when the query fails.
+bool SourcesNamed(sql::Connection& db, const QString& text, QList<qlonglong>* numbers, QString* error);
+bool StreamsNamed(sql::Connection& db, const QString& text, QList<qlonglong>* numbers, QString* error);
+
 // The local chemical list: species and CAS, by species (any letter case) or by CAS.
 struct ChemicalItem {
     QString species;

@@ -43,9 +43,8 @@ void Tfindfrm::FormCreate() {
     DataSet* d = candidates();
     if (!d->isOpen()) d->open();
     if (!d->isEnabled() || !d->isOpen()) return;
-    const int c = d->columnIndex(QLatin1String(column()));
     QStringList texts;
-    for (int r = 0; r < d->rowCount(); ++r) texts << d->value(r, c).toString();
+    for (int r = 0; r < d->rowCount(); ++r) texts << entry(d, r);
     if (texts.isEmpty()) return;
     if (sorted()) {
         QCollator order;
@@ -55,6 +54,43 @@ void Tfindfrm::FormCreate() {
     ui->cbname->addItems(texts);
     ui->cbname->setEditText(QString());
 }
+
+QString Tfindfrm::entry(DataSet* d, int row) const {
+    return d->value(row, d->columnIndex(QLatin1String(column()))).toString();
+}
+
+// Number and name, so that either can be typed or picked.
+QString Tfindsfrm::entry(DataSet* d, int row) const {
+    return QStringLiteral("%1 - %2").arg(d->value(row, d->columnIndex(QStringLiteral("srecord"))).toString(),
+                                         d->value(row, d->columnIndex(QStringLiteral("source"))).toString().trimmed());
+}
+
+QString Tfinddfrm::entry(DataSet* d, int row) const {
+    return QStringLiteral("%1 - %2->%3")
+        .arg(d->value(row, d->columnIndex(QStringLiteral("detrecord"))).toString(),
+             d->value(row, d->columnIndex(QStringLiteral("component"))).toString().trimmed(),
+             d->value(row, d->columnIndex(QStringLiteral("recmedid"))).toString().trimmed());
+}
+
+namespace {
+// One number for what was typed, or the message that says why not.
+bool onlyOne(const QList<qlonglong>& numbers, const QString& text, const char* what, qlonglong* n) {
+    if (numbers.size() == 1) {
+        *n = numbers.first();
+        return true;
+    }
+    if (numbers.isEmpty()) {
+        prompts().message(QStringLiteral("Could not find a matching process"));
+        return false;
+    }
+    QStringList list;
+    for (qlonglong x : numbers) list << QString::number(x);
+    prompts().message(QStringLiteral("%1 %2s are named %3 (%4): pick one by its number")
+                          .arg(numbers.size())
+                          .arg(QLatin1String(what), text.trimmed(), list.join(QStringLiteral(", "))));
+    return false;
+}
+}  // namespace
 
 void Tfindfrm::btfindClick() {
     if (find(ui->cbname->currentText())) accept();
@@ -71,13 +107,21 @@ bool Tfindfrm::find(const QString& name) {
     return true;
 }
 
-bool Tfindsfrm::find(const QString& number) {
-    if (number.isEmpty()) {
+bool Tfindsfrm::find(const QString& text) {
+    if (text.trimmed().isEmpty()) {
         prompts().message(QStringLiteral("Select or enter a source number"));
         return false;
     }
-    TreePlace p;
+    QList<qlonglong> numbers;
     QString error;
+    if (!SourcesNamed(rb_.qvrcon(), text, &numbers, &error)) {
+        prompts().message(QStringLiteral("Error accessing the database: ") + error);
+        return false;
+    }
+    qlonglong n = 0;
+    if (!onlyOne(numbers, text, "source", &n)) return false;
+    const QString number = QString::number(n);
+    TreePlace p;
     if (!PlaceOfSource(rb_.qvrcon(), number, &p, &error)) {
         prompts().message(QStringLiteral("Error accessing the database: ") + error);
         return false;
@@ -92,13 +136,21 @@ bool Tfindsfrm::find(const QString& number) {
     return true;
 }
 
-bool Tfinddfrm::find(const QString& number) {
-    if (number.isEmpty()) {
+bool Tfinddfrm::find(const QString& text) {
+    if (text.trimmed().isEmpty()) {
         prompts().message(QStringLiteral("Select or enter a stream number"));
         return false;
     }
-    TreePlace p;
+    QList<qlonglong> numbers;
     QString error;
+    if (!StreamsNamed(rb_.qvrcon(), text, &numbers, &error)) {
+        prompts().message(QStringLiteral("Error accessing the database: ") + error);
+        return false;
+    }
+    qlonglong n = 0;
+    if (!onlyOne(numbers, text, "stream", &n)) return false;
+    const QString number = QString::number(n);
+    TreePlace p;
     if (!PlaceOfStream(rb_.qvrcon(), number, &p, &error)) {
         prompts().message(QStringLiteral("Error accessing the database: ") + error);
         return false;
@@ -114,7 +166,7 @@ bool Tfinddfrm::find(const QString& number) {
     plant_.selectNode(p.process);
     accept();
     plant_.showSource(p.source);
-    plant_.showStream(number.trimmed().toLongLong());
+    plant_.showStream(n);
     return true;
 }
 

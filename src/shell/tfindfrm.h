@@ -31,6 +31,8 @@ protected:
     virtual DataSet* candidates();
     virtual const char* column() const { return "process"; }
     virtual bool sorted() const { return true; }
+    // The list's text for a row of the data set (the column's value unless said otherwise).
+    virtual QString entry(DataSet* d, int row) const;
     // The find step; true when the dialog is to close.
     virtual bool find(const QString& text);
 
@@ -48,6 +50,7 @@ protected:
     DataSet* candidates() override;
     const char* column() const override { return "srecord"; }
     bool sorted() const override { return false; }
+    QString entry(DataSet* d, int row) const override;
     bool find(const QString& text) override;
 };
 
@@ -60,6 +63,7 @@ protected:
     DataSet* candidates() override;
     const char* column() const override { return "detrecord"; }
     bool sorted() const override { return false; }
+    QString entry(DataSet* d, int row) const override;
     bool find(const QString& text) override;
 };
 

@@ -92,6 +92,26 @@ TEST_F(Find, SourceAndStreamByNumber) {
     EXPECT_EQ(ps.p.messages, QStringList({"Could not find a matching process", "Select or enter a stream number"}));
 }
 
+// By name as well: a source's name, a stream's "component->point", any letter case; the
+// list offers number and name; a name that several share asks for the number.
+TEST_F(Find, SourceAndStreamByName) {
+    QStringList listed;
+    find<qv::Tfindsfrm>(&qv::Tmainfrm::FindSource1Click, "s12", &listed);
+    EXPECT_TRUE(listed.contains("12 - S12")) << listed.join('|').toStdString();
+    EXPECT_EQ(plant->state().currentSource, 12);
+    find<qv::Tfindsfrm>(&qv::Tmainfrm::FindSource1Click, "10 - S10");
+    EXPECT_EQ(current(), "P1");
+    EXPECT_EQ(plant->state().currentSource, 10);
+    listed.clear();
+    find<qv::Tfinddfrm>(&qv::Tmainfrm::Findstream1Click, "part->e", &listed);
+    EXPECT_TRUE(listed.contains("8 - PART->E")) << listed.join('|').toStdString();
+    EXPECT_EQ(plant->state().currentStream, 8);
+    ASSERT_TRUE(rb->qvrcon().exec("update premiss set component = 'VOC' where detrecord = 8"));
+    ps.p.clear();
+    find<qv::Tfinddfrm>(&qv::Tmainfrm::Findstream1Click, "VOC->E");
+    EXPECT_EQ(ps.p.messages, QStringList({"2 streams are named VOC->E (7, 8): pick one by its number"}));
+}
+
 // Every command of the main window is there to use, apart from the two history reports.
 TEST_F(Find, EveryCommandIsEnabledButTheTwoHistoryReports) {
     QStringList disabled;

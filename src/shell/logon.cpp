@@ -80,7 +80,26 @@ bool Logon::ensureFacility() {
     return true;
 }
 
+QString Logon::caption() const {
+    const QString file = s_.runbaseRoot + "/" + s_.databaseName;
+    return s_.facilityName.isEmpty() ? file : s_.facilityName + QStringLiteral(" - ") + file;
+}
+
 bool Logon::run() {
+    const bool ok = steps();
+    if (!rb_.qvrcon().isOpen()) {
+        // Switched away and then quit, or a runbase that failed to open: logged off.
+        s_.selectedFacility.clear();
+        s_.facilityName.clear();
+        host_.showDisconnected();
+    } else if (!ok && !s_.selectedFacility.isEmpty()) {
+        // The switch was declined: the runbase in use is named again.
+        host_.setCaption(caption());
+    }
+    return ok;
+}
+
+bool Logon::steps() {
     if (s_.runbaseRoot.isEmpty()) s_.runbaseRoot = DefaultRunbaseRoot();
     if (int e = MakeFolder(s_.databaseDir)) {
         prompts().message(FolderError(e, s_.databaseDir));
@@ -168,8 +187,7 @@ bool Logon::run() {
     // The window's title and the reports name the facility itself; the box keeps the
     // runbase picked at the logon.
     s_.facilityName = rb_.FacilityName().trimmed();
-    if (!s_.facilityName.isEmpty())
-        host_.setCaption(s_.facilityName + QStringLiteral(" - ") + s_.runbaseRoot + "/" + s_.databaseName);
+    host_.setCaption(caption());
     host_.showInterval(s_.updateInterval);
 
     if (!host_.LoadPeriodSelection()) return false;

@@ -27,6 +27,8 @@ public:
     // text ends the program.
     virtual bool applyPeriodSelection(QString* error) = 0;
     virtual void endProgram() = 0;
+    // The logon ended with no runbase open: nothing of the one closed may still show.
+    virtual void showDisconnected() {}
 };
 
 class Logon {
@@ -36,6 +38,8 @@ public:
     bool run();
 
 private:
+    bool steps();
+    QString caption() const;
     enum class Chosen { Connected, Stop };
     Chosen chooseInDialog(TDatabaseLoginForm& dlg, bool secondTry);
     bool makeRunFolderCurrent();

@@ -31,6 +31,13 @@
 
 namespace qv {
 
+namespace {
+const QString kNoRunbaseHint = QStringLiteral(
+    "<p style='font-size:large'>No runbase is open.</p>"
+    "<p>Begin with <b>Start &gt; Login to Database</b> (Ctrl+L) and choose a runbase, or create a new one.</p>"
+    "<p>The runbase <b>demo</b> is a ready-made example facility to try the program on.</p>");
+}  // namespace
+
 Tmainfrm::Tmainfrm(AppState& state, Trunbase& rb, CalcSnapshot& snapshot, QWidget* parent)
     : QMainWindow(parent), ui(new Ui::Tmainfrm), s_(state), rb_(rb), snapshot_(snapshot) {
     ui->setupUi(this);
@@ -153,10 +160,7 @@ void Tmainfrm::buildCommands() {
     startHint_->setObjectName("starthint");
     startHint_->setAlignment(Qt::AlignCenter);
     startHint_->setWordWrap(true);
-    startHint_->setText(QStringLiteral(
-        "<p style='font-size:large'>No runbase is open.</p>"
-        "<p>Begin with <b>Start &gt; Login to Database</b> (Ctrl+L) and choose a runbase, or create a new one.</p>"
-        "<p>The runbase <b>demo</b> is a ready-made example facility to try the program on.</p>"));
+    startHint_->setText(kNoRunbaseHint);
     ui->plantHost->addWidget(startHint_);
     connect(ui->FindProcess1, &QAction::triggered, this, &Tmainfrm::FindProcess1Click);
     connect(ui->FindSource1, &QAction::triggered, this, &Tmainfrm::FindSource1Click);
@@ -262,6 +266,25 @@ void Tmainfrm::refillScenarios() {
     }
     s_.selectedScenario = ui->cbscenario->currentText();
 }
+void Tmainfrm::showDisconnected() {
+    setCaption(QStringLiteral("Quorvane"));
+    ui->edselected_facility->clear();
+    ui->edperiod->clear();
+    for (QComboBox* c : {ui->cbyear, ui->cbmon, ui->cbscenario}) {
+        QSignalBlocker b(c);
+        c->clear();
+        c->setEditText(QString());
+    }
+    if (plant_) {
+        plant_->clearAll();
+        plant_->hide();
+    }
+    if (startHint_) {
+        startHint_->setText(kNoRunbaseHint);
+        startHint_->show();
+    }
+}
+
 void Tmainfrm::showInterval(int interval) { ui->edperiod->setText(QString::number(interval)); }
 
 // The list's current item and the box's text stay in step: a box whose text names another

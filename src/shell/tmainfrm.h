@@ -50,6 +50,7 @@ public:
     void setCaption(const QString& caption) override;
     void showFacility(const QString& name) override;
     void showInterval(int interval) override;
+    void showDisconnected() override;
     bool LoadPeriodSelection() override;
     bool applyPeriodSelection(QString* error) override;
     void endProgram() override;

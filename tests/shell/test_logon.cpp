@@ -147,8 +147,34 @@ TEST_F(LogonTest, SwitchAnsweredNoThenQuitKeepsOldConnection) {
     }
     EXPECT_EQ(ps.p.questions, QStringList({"A database is already connected. Do you want to switch the database?"}));
     EXPECT_TRUE(rb->qvrcon().isOpen());
-    EXPECT_EQ(mf->windowTitle(), "Quorvane");
+    // the title names the runbase still in use
+    EXPECT_EQ(mf->windowTitle(), "P1 - " + tmp.path() + "/Quorvane/east");
+    EXPECT_EQ(mf->ui->edselected_facility->text(), "east");
     EXPECT_TRUE(state.switchRequested);
+}
+
+// Yes, then Quit: the runbase is closed and the window shows none.
+TEST_F(LogonTest, SwitchAnsweredYesThenQuitShowsNoRunbase) {
+    makeRunbase("east");
+    {
+        qvtest::ModalDriver d;
+        d.then([](QWidget* w) { chooseExisting(w, "east"); });
+        mf->LogintoDatabase1Click();
+    }
+    ASSERT_EQ(mf->ui->edselected_facility->text(), "east");
+    ps.p.answer(qv::Answer::Yes);
+    {
+        qvtest::ModalDriver d;
+        d.then([](QWidget* w) { quit(w); });
+        mf->SwitchDatabase1Click();
+    }
+    EXPECT_FALSE(rb->qvrcon().isOpen());
+    EXPECT_FALSE(state.loggedOn());
+    EXPECT_EQ(mf->windowTitle(), "Quorvane");
+    EXPECT_EQ(mf->ui->edselected_facility->text(), "");
+    EXPECT_EQ(mf->ui->edperiod->text(), "");
+    EXPECT_EQ(mf->ui->cbyear->count(), 0);
+    EXPECT_EQ(mf->ui->cbscenario->count(), 0);
 }
 
 TEST_F(LogonTest, GarbageFileIsReportedAndProgramGoesOn) {

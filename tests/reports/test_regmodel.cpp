@@ -53,6 +53,8 @@ struct Regmodel : AggregationFixture {
 };
 
 QString gps(double v) { return QString::asprintf("%16.9f", v / 672 / 3.6); }
+// The grid shows six significant digits; the CSV keeps nine decimals.
+QString shown(double v) { return QString::asprintf("%16.6g", v / 672 / 3.6); }
 
 }  // namespace
 
@@ -76,7 +78,7 @@ TEST_F(Regmodel, AnnualModeGridTransferAndCsvOfTwoSourcesThroughOnePoint) {
     // one grid row per point: both sources summed (2 and 4 x 1 in January)
     chooseSpecies("Acid, acetic");
     EXPECT_EQ(w->ui->cbcas->currentText(), "64-19-7");
-    EXPECT_EQ(grid(), QStringList{"E1|" + gps(6) + "|AS"});
+    EXPECT_EQ(grid(), QStringList{"E1|" + shown(6) + "|AS"});
     // a CAS number of no profile changes nothing; a known one picks its species
     w->ui->cbcas->setEditText("50-00-0");
     w->cbcasChange();
@@ -84,17 +86,17 @@ TEST_F(Regmodel, AnnualModeGridTransferAndCsvOfTwoSourcesThroughOnePoint) {
     w->ui->cbcas->setEditText("7439-92-1");
     w->cbcasChange();
     EXPECT_EQ(w->ui->cbspecies->currentText(), "Lead");
-    EXPECT_EQ(grid(), QStringList{"E1|" + gps(6) + "|AS"});
+    EXPECT_EQ(grid(), QStringList{"E1|" + shown(6) + "|AS"});
     // another maximum type keeps the species and shows its figures (permit: 2 + 3 x rate 1)
     w->ui->rbpermit->setChecked(true);
     w->rbpermitClick();
     EXPECT_EQ(w->ui->cbspecies->currentText(), "Lead");
     const QStringList permit = grid();
     EXPECT_EQ(permit.size(), 1);
-    EXPECT_NE(permit, QStringList{"E1|" + gps(6) + "|AS"});
+    EXPECT_NE(permit, QStringList{"E1|" + shown(6) + "|AS"});
     w->ui->rbyear->setChecked(true);
     w->rbpermitClick();
-    EXPECT_EQ(grid(), QStringList{"E1|" + gps(6) + "|AS"});
+    EXPECT_EQ(grid(), QStringList{"E1|" + shown(6) + "|AS"});
     EXPECT_EQ(w->windowTitle(), "Model Data");
 
     // the transfer and the file keep one row per source, under the annual mode

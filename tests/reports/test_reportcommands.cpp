@@ -93,14 +93,14 @@ TEST_F(ReportCommands, EveryDefaultTemplatePreparesOnTheDemo) {
 
 // The footer sums of a report: (label, value) of every line whose label starts with
 // `label`, the value being the text to the right of it on the same line.
-std::vector<std::pair<QString, double>> footerSums(const qv::report::Report& r, const QString& label) {
-    std::vector<std::pair<QString, double>> out;
+std::vector<std::pair<QString, QString>> footerSums(const qv::report::Report& r, const QString& label) {
+    std::vector<std::pair<QString, QString>> out;
     for (const auto& page : r.prepared().pages)
         for (const auto& a : page.items) {
             if (!a.text.startsWith(label)) continue;
             for (const auto& b : page.items)
                 if (&a != &b && qAbs(b.rect.top() - a.rect.top()) < 0.01 && b.rect.left() >= a.rect.right() - 0.01)
-                    out.emplace_back(a.text.mid(label.size()).trimmed(), b.text.trimmed().toDouble());
+                    out.emplace_back(a.text.mid(label.size()).trimmed(), b.text.trimmed());
         }
     return out;
 }
@@ -117,8 +117,9 @@ TEST_F(ReportCommands, TotalsArePerSpeciesAndPerProfile) {
     for (const char* across : {"Total process", "Total operation", "Total department", "Facility total"})
         EXPECT_FALSE(text.contains(across)) << across;
     std::multiset<std::pair<QString, QString>> got, want;
-    auto fixed = [](double v) { return QString::number(v, 'f', 9); };
-    for (const auto& [species, value] : footerSums(r, "Total ")) got.insert({species, fixed(value)});
+    // six significant digits, as small rates need
+    auto fixed = [](double v) { return QString::asprintf("%.6g", v); };
+    for (const auto& [species, value] : footerSums(r, "Total ")) got.insert({species, value});
     for (const auto& row : db().query("select species_id, sum(emission) from srcdet where recmedtp in ('AS','AF') "
                                       "group by department, operation, process, species_id").rows)
         want.insert({row[0].toString(), fixed(row[1].toDouble())});
@@ -128,7 +129,8 @@ TEST_F(ReportCommands, TotalsArePerSpeciesAndPerProfile) {
     qv::report::Report p;
     ASSERT_TRUE(run(ReportCommand::SpeciationProfiles, p));
     std::multiset<QString> profiles, expected;
-    for (const auto& [compid, value] : footerSums(p, "Total of profile ")) profiles.insert(compid.section(' ', 0, 0) + "=" + QString::number(value, 'f', 5));
+    for (const auto& [compid, value] : footerSums(p, "Total of profile "))
+        profiles.insert(compid.section(' ', 0, 0) + "=" + value);
     for (const auto& row : db().query("select max(compid), sum(mass_fract) from relcompc group by specno").rows)
         expected.insert(row[0].toString() + "=" + QString::number(row[1].toDouble(), 'f', 5));
     ASSERT_GT(expected.size(), 2u);

@@ -55,6 +55,8 @@ const QLocale& numberLocale() {
 
 QString FormatFixed(double value) { return QString::asprintf("%16.9f", value == 0 ? 0.0 : value); }
 
+QString FormatSignificant(double value) { return QString::asprintf("%16.6g", value == 0 ? 0.0 : value); }
+
 bool parseNumber(const QString& text, double& out) {
     bool ok = false;
     const double d = numberLocale().toDouble(text.trimmed(), &ok);

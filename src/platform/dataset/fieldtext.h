@@ -35,6 +35,9 @@ bool parseFieldText(FieldType type, const QString& text, QVariant& out, QString*
 // A figure as the program shows and exports emission rates, fractions and g/s: "%16.9f",
 // right-aligned in 16 characters with nine decimals and a decimal point; never "-0".
 QString FormatFixed(double value);
+// Six significant digits in 16 characters ("%16.6g"): a small g/s rate keeps its digits
+// (2.85123e-07, where nine decimals show 0.000000285).
+QString FormatSignificant(double value);
 
 // A number typed with a decimal point (no group separators, no decimal comma).
 bool parseNumber(const QString& text, double& out);

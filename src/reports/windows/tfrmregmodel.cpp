@@ -141,7 +141,7 @@ void Tfrmregmodel::RefreshModelGrid() {
     // Figures are right-aligned in a fixed-pitch font, as their format pads them.
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     for (int i = 0; i < r.size(); ++i) {
-        auto* rate = new QTableWidgetItem(FormatFixed(r.rows[i][1].toDouble()));
+        auto* rate = new QTableWidgetItem(FormatSignificant(r.rows[i][1].toDouble()));
         rate->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         rate->setFont(fixed);
         ui->sgrid->setItem(i, 0, new QTableWidgetItem(r.rows[i][0].toString()));

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using namespace qv::report;
 using reporttest::allTexts;
 using reporttest::pageTexts;
@@ -41,6 +43,43 @@ void bindCommon(Report& r, Cursor* ds) {
 }
 
 qsizetype indexOf(const QStringList& l, const QString& s) { return l.indexOf(s); }
+
+// Enough rows for groups.fr3 to run over several pages.
+MemoryCursor manyEmissions() {
+    MemoryCursor ds({"DEPARTMENT", "SOURCE", "EMISSION", "SHARE"}, {});
+    for (int i = 0; i < 300; ++i)
+        ds.addRow({i < 150 ? "A" : i < 250 ? "B & <C>" : "C", QString("S%1").arg(i, 3, 10, QChar('0')), i * 0.001,
+                   i % 7 ? QVariant(0.5) : QVariant()});
+    return ds;
+}
+
+// A growing text broken over pages; no page count.
+const QByteArray kLongText = R"(<report name="Calc">
+  <page size="A5" top="10" bottom="10"/>
+  <masterdata height="6" dataset="p">
+    <text x="0" y="0" w="30" h="5" bold="1">[p."NAME"]</text>
+    <text x="30" y="1" w="90" h="5" grow="1" font="Courier" size="8">[p."TEXT"]</text>
+  </masterdata>
+  <pagefooter height="5"><text x="0" y="0" w="100" h="5">[Page#]</text></pagefooter>
+</report>)";
+
+MemoryCursor longTexts() {
+    QStringList words;
+    for (int i = 0; i < 1500; ++i) words << QString("w%1").arg(i);
+    return MemoryCursor({"NAME", "TEXT"}, {{"first", words.join(' ')}, {"second", "short text"}});
+}
+
+// Keeps copies of the pages it is handed; fails at page failAt (1-based) when set.
+struct PageRecorder : PageSink {
+    std::vector<PreparedPage> pages;
+    size_t failAt = 0;
+    bool page(const PreparedReport&, const PreparedPage& p) override {
+        if (pages.size() + 1 == failAt) return false;
+        pages.push_back(p);
+        return true;
+    }
+    QString errorText() const override { return QStringLiteral("No space left on device"); }
+};
 
 }  // namespace
 
@@ -431,6 +470,66 @@ TEST(ReportExport, StreamedCsvIsTheExportWithoutKeepingRows) {
         const QByteArray bytes = a.readAll();
         EXPECT_TRUE(bytes.contains("Quote, \"\"q\"\""));
         EXPECT_EQ(b.readAll(), bytes);
+    }
+}
+
+// Pages handed to a sink one by one are the pages the kept report holds, item for item,
+// the page count already filled in; nothing is kept. A sink that fails stops the report
+// with its message.
+TEST(ReportExport, StreamedPagesAreTheKeptPages) {
+    struct Case {
+        const char* name;
+        std::function<void(Report&)> load;
+        std::function<MemoryCursor()> rows;
+        const char* dataset;
+    };
+    const Case cases[] = {
+        {"page count in the footer", [](Report& r) { ASSERT_TRUE(r.load(kData + "groups.fr3")); }, manyEmissions,
+         "ds"},
+        {"text broken over pages", [](Report& r) { ASSERT_TRUE(r.loadFromData(kLongText, "calc.fr3")); }, longTexts,
+         "p"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryCursor rows = c.rows();
+        auto setUp = [&](Report& r) {
+            c.load(r);
+            bindCommon(r, &rows);
+            r.bind(c.dataset, &rows);
+        };
+        Report kept;
+        setUp(kept);
+        ASSERT_TRUE(kept.prepare()) << kept.error().message().toStdString();
+        const PreparedReport& k = kept.prepared();
+        ASSERT_GE(k.pages.size(), 3u);
+
+        Report streamed;
+        setUp(streamed);
+        PageRecorder sink;
+        streamed.setPageSink(&sink);
+        ASSERT_TRUE(streamed.prepare()) << streamed.error().message().toStdString();
+        ASSERT_EQ(sink.pages.size(), k.pages.size());
+        for (size_t p = 0; p < k.pages.size(); ++p) {
+            const auto& a = k.pages[p].items;
+            const auto& b = sink.pages[p].items;
+            ASSERT_EQ(b.size(), a.size()) << "page " << p;
+            for (size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(b[i].text.toStdString(), a[i].text.toStdString()) << "page " << p << " item " << i;
+                EXPECT_EQ(b[i].rect, a[i].rect) << "page " << p << " item " << i;
+                EXPECT_EQ(b[i].line != nullptr, a[i].line != nullptr);
+            }
+        }
+        for (const auto& pg : streamed.prepared().pages) EXPECT_TRUE(pg.items.empty());
+        for (const auto& t : streamed.prepared().tables) EXPECT_TRUE(t.rows.empty());
+
+        Report failing;
+        setUp(failing);
+        PageRecorder full;
+        full.failAt = 2;
+        failing.setPageSink(&full);
+        EXPECT_FALSE(failing.prepare());
+        EXPECT_EQ(failing.error().text, "No space left on device");
+        EXPECT_EQ(full.pages.size(), 1u);
     }
 }
 

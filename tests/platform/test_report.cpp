@@ -6,12 +6,16 @@
 #include "platform/report/report.h"
 #include "report_helpers.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
+#include <type_traits>
 
 using namespace qv::report;
 using reporttest::allTexts;
@@ -69,6 +73,23 @@ MemoryCursor longTexts() {
     return MemoryCursor({"NAME", "TEXT"}, {{"first", words.join(' ')}, {"second", "short text"}});
 }
 
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+qsizetype pdfPages(const QByteArray& pdf) {
+    return pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page ");
+}
+
+template <class Writer>
+void attach(Report& r, Writer& w) {
+    if constexpr (std::is_base_of_v<TableSink, Writer>)
+        r.setTableSink(&w);
+    else
+        r.setPageSink(&w);
+}
+
 // Keeps copies of the pages it is handed; fails at page failAt (1-based) when set.
 struct PageRecorder : PageSink {
     std::vector<PreparedPage> pages;
@@ -79,6 +100,13 @@ struct PageRecorder : PageSink {
         return true;
     }
     QString errorText() const override { return QStringLiteral("No space left on device"); }
+};
+
+// Rows that end in a read error, as a statement that fails part way.
+class FailingCursor : public MemoryCursor {
+public:
+    using MemoryCursor::MemoryCursor;
+    QString errorText() const override { return eof() ? QStringLiteral("disk I/O error") : QString(); }
 };
 
 }  // namespace
@@ -531,6 +559,89 @@ TEST(ReportExport, StreamedPagesAreTheKeptPages) {
         EXPECT_EQ(failing.error().text, "No space left on device");
         EXPECT_EQ(full.pages.size(), 1u);
     }
+}
+
+// The writers fed while the report is laid out write what the exports of the kept report
+// write: the same text and a PDF of as many pages.
+TEST(ReportExport, StreamedFilesAreTheExportsOfTheKeptReport) {
+    QTemporaryDir dir;
+    MemoryCursor rows = manyEmissions();
+    Report kept;
+    ASSERT_TRUE(kept.load(kData + "groups.fr3"));
+    bindCommon(kept, &rows);
+    ASSERT_TRUE(kept.prepare());
+    const PreparedReport& k = kept.prepared();
+    QString err;
+    ASSERT_TRUE(exportText(k, dir.filePath("kept.txt"), &err)) << err.toStdString();
+    ASSERT_TRUE(exportPdf(k, dir.filePath("kept.pdf"), &err)) << err.toStdString();
+
+    auto stream = [&](auto& writer) {
+        Report r;
+        EXPECT_TRUE(r.load(kData + "groups.fr3"));
+        bindCommon(r, &rows);
+        EXPECT_TRUE(writer.open()) << writer.errorText().toStdString();
+        attach(r, writer);
+        EXPECT_TRUE(r.prepare()) << r.error().message().toStdString();
+        QString e;
+        EXPECT_TRUE(writer.commit(&e)) << e.toStdString();
+    };
+    TextPageWriter text(dir.filePath("streamed.txt"));
+    stream(text);
+    PdfPageWriter pdf(dir.filePath("streamed.pdf"), k.page, k.name);
+    stream(pdf);
+
+    const QByteArray keptText = readAll(dir.filePath("kept.txt"));
+    const QString total = QString::number(k.pages.size());
+    EXPECT_TRUE(keptText.contains(("Page 1 of " + total).toUtf8()));
+    EXPECT_TRUE(keptText.contains(("Page " + total + " of " + total).toUtf8()));
+    EXPECT_EQ(readAll(dir.filePath("streamed.txt")), keptText);
+
+    const QByteArray streamedPdf = readAll(dir.filePath("streamed.pdf"));
+    EXPECT_TRUE(streamedPdf.startsWith("%PDF-"));
+    EXPECT_EQ(pdfPages(streamedPdf), qsizetype(k.pages.size()));
+    EXPECT_EQ(pdfPages(readAll(dir.filePath("kept.pdf"))), qsizetype(k.pages.size()));
+}
+
+// A streamed export that cannot be written says so and makes nothing; one whose report
+// fails after pages or rows have gone out leaves the file as it was and nothing beside it.
+TEST(ReportExport, AFailedStreamedExportLeavesTheFileAsItWas) {
+    QTemporaryDir dir;
+    auto check = [&](auto make, const QString& suffix) {
+        SCOPED_TRACE(suffix.toStdString());
+        {
+            const QString nowhere = dir.filePath("missing/out." + suffix);
+            auto w = make(nowhere);
+            EXPECT_FALSE(w->open());
+            EXPECT_TRUE(w->errorText().startsWith("Cannot write \"" + nowhere + "\": "))
+                << w->errorText().toStdString();
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
+        }
+        const QString target = dir.filePath("out." + suffix);
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("old") == 3);
+        }
+        {
+            auto w = make(target);
+            ASSERT_TRUE(w->open()) << w->errorText().toStdString();
+            Report r;
+            ASSERT_TRUE(r.loadFromData(kLongText, "calc.fr3"));
+            QVector<QVector<QVariant>> rows;
+            for (int i = 0; i < 200; ++i) rows.push_back({QString("row %1").arg(i), "text"});
+            FailingCursor p({"NAME", "TEXT"}, rows);
+            r.bind("p", &p);
+            attach(r, *w);
+            EXPECT_FALSE(r.prepare());
+            EXPECT_EQ(r.error().text, "Data set \"p\": disk I/O error");
+        }
+        EXPECT_EQ(readAll(target), "old");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString(),
+                  ("out." + suffix).toStdString());
+        QFile::remove(target);
+    };
+    check([](const QString& path) { return std::make_unique<CsvTableWriter>(path); }, "csv");
+    check([](const QString& path) { return std::make_unique<PdfPageWriter>(path, PageSetup(), "Calc"); }, "pdf");
+    check([](const QString& path) { return std::make_unique<TextPageWriter>(path); }, "txt");
 }
 
 TEST(ReportEngine, VeryLongTextWithoutBlanksStaysQuick) {

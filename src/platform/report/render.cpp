@@ -58,6 +58,10 @@ bool fail(QString* error, const QString& text) {
 
 void renderPage(QPainter& painter, const PreparedReport& report, int pageIndex) {
     if (pageIndex < 0 || size_t(pageIndex) >= report.pages.size()) return;
+    renderPage(painter, report.pages[size_t(pageIndex)]);
+}
+
+void renderPage(QPainter& painter, const PreparedPage& page) {
     QPaintDevice* dev = painter.device();
     const double sx = dev->logicalDpiX() / 25.4, sy = dev->logicalDpiY() / 25.4;
     auto px = [&](const QRectF& r) { return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy); };
@@ -76,7 +80,7 @@ void renderPage(QPainter& painter, const PreparedReport& report, int pageIndex) 
         pen = QPen(color, width);
         painter.setPen(pen);
     };
-    for (const PreparedItem& it : report.pages[size_t(pageIndex)].items) {
+    for (const PreparedItem& it : page.items) {
         if (it.line) {
             usePen(Qt::black, std::max(1.0, it.line->width * sx));
             painter.drawLine(QPointF(it.rect.left() * sx, it.rect.top() * sy),
@@ -166,24 +170,71 @@ bool exportReport(const PreparedReport& report, ExportFormat format, const QStri
     return fail(error, QStringLiteral("Unknown export format"));
 }
 
-bool exportPdf(const PreparedReport& report, const QString& path, QString* error) {
-    {
-        // QPdfWriter says nothing about a file it cannot write; find out first.
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly))
-            return fail(error, QStringLiteral("Cannot write \"%1\": %2").arg(path, probe.errorString()));
+namespace {
+
+QString cannotWrite(const QString& path, const QString& why = {}) {
+    return why.isEmpty() ? QStringLiteral("Cannot write \"%1\"").arg(path)
+                         : QStringLiteral("Cannot write \"%1\": %2").arg(path, why);
+}
+
+// The kept pages through a page writer.
+template <class Writer>
+bool writePages(const PreparedReport& report, Writer& w, QString* error) {
+    if (!w.open()) return fail(error, w.errorText());
+    for (const PreparedPage& page : report.pages)
+        if (!w.page(report, page)) return fail(error, w.errorText());
+    return w.commit(error);
+}
+
+}  // namespace
+
+PdfPageWriter::PdfPageWriter(const QString& path, const PageSetup& page, const QString& title)
+    : file_(path), setup_(page), title_(title) {}
+
+PdfPageWriter::~PdfPageWriter() {
+    // Without commit() the file stays as it was: the temporary one goes with file_.
+    if (painter_ && painter_->isActive()) painter_->end();
+}
+
+bool PdfPageWriter::open() {
+    if (!file_.open(QIODevice::WriteOnly)) {
+        error_ = cannotWrite(file_.fileName(), file_.errorString());
+        return false;
     }
-    QPdfWriter w(path);
-    const double shortSide = std::min(report.page.width, report.page.height);
-    const double longSide = std::max(report.page.width, report.page.height);
-    w.setPageLayout(QPageLayout(QPageSize(QSizeF(shortSide, longSide), QPageSize::Millimeter),
-                                report.page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-    w.setResolution(300);
-    w.setTitle(report.name);
-    w.setCreator(QStringLiteral("Quorvane"));
-    if (!renderPages(w, report)) return fail(error, QStringLiteral("Cannot write \"%1\"").arg(path));
+    writer_ = std::make_unique<QPdfWriter>(&file_);
+    const double shortSide = std::min(setup_.width, setup_.height);
+    const double longSide = std::max(setup_.width, setup_.height);
+    writer_->setPageLayout(QPageLayout(QPageSize(QSizeF(shortSide, longSide), QPageSize::Millimeter),
+                                       setup_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    writer_->setResolution(300);
+    writer_->setTitle(title_);
+    writer_->setCreator(QStringLiteral("Quorvane"));
+    painter_ = std::make_unique<QPainter>();
+    if (painter_->begin(writer_.get())) return true;
+    error_ = cannotWrite(file_.fileName());
+    return false;
+}
+
+bool PdfPageWriter::page(const PreparedReport&, const PreparedPage& page) {
+    if (!painter_ || !painter_->isActive()) {
+        if (error_.isEmpty()) error_ = cannotWrite(file_.fileName());
+        return false;
+    }
+    if (pages_++ > 0) writer_->newPage();
+    renderPage(*painter_, page);
     return true;
+}
+
+bool PdfPageWriter::commit(QString* error) {
+    if (error_.isEmpty() && (!painter_ || !painter_->end())) error_ = cannotWrite(file_.fileName());
+    if (error_.isEmpty() && !file_.commit()) error_ = cannotWrite(file_.fileName(), file_.errorString());
+    return error_.isEmpty() || fail(error, error_);
+}
+
+bool exportPdf(const PreparedReport& report, const QString& path, QString* error) {
+    PdfPageWriter w(path, report.page, report.name);
+    return writePages(report, w, error);
 }
 
 namespace {
@@ -306,31 +357,67 @@ bool CsvTableWriter::commit(QString* error) {
     return true;
 }
 
-QString reportText(const PreparedReport& report) {
+QString pageText(const PreparedPage& page, const PageSetup& setup) {
     constexpr double charW = 1.9;  // mm per character column
     QString out;
-    for (size_t p = 0; p < report.pages.size(); ++p) {
-        if (p > 0) out += u'\f';
-        for (const TextRow& row : textRows(report.pages[p])) {
-            QString line;
-            for (const RowPiece& piece : row.pieces) {
-                const QString s = piece.text.trimmed();
-                const qsizetype left = qsizetype(std::lround((piece.x - report.page.left) / charW));
-                const qsizetype right = qsizetype(std::lround((piece.x + piece.w - report.page.left) / charW));
-                qsizetype col = left;
-                if (piece.cell->align == Align::Right) col = std::max(left, right - s.size());
-                else if (piece.cell->align == Align::Center) col = std::max(left, left + (right - left - s.size()) / 2);
-                if (col < line.size() + (line.isEmpty() ? 0 : 1)) col = line.size() + (line.isEmpty() ? 0 : 1);
-                line += QString(col - line.size(), u' ') + s;
-            }
-            out += line + u'\n';
+    for (const TextRow& row : textRows(page)) {
+        QString line;
+        for (const RowPiece& piece : row.pieces) {
+            const QString s = piece.text.trimmed();
+            const qsizetype left = qsizetype(std::lround((piece.x - setup.left) / charW));
+            const qsizetype right = qsizetype(std::lround((piece.x + piece.w - setup.left) / charW));
+            qsizetype col = left;
+            if (piece.cell->align == Align::Right) col = std::max(left, right - s.size());
+            else if (piece.cell->align == Align::Center) col = std::max(left, left + (right - left - s.size()) / 2);
+            if (col < line.size() + (line.isEmpty() ? 0 : 1)) col = line.size() + (line.isEmpty() ? 0 : 1);
+            line += QString(col - line.size(), u' ') + s;
         }
+        out += line + u'\n';
     }
     return out;
 }
 
+QString reportText(const PreparedReport& report) {
+    QString out;
+    for (size_t p = 0; p < report.pages.size(); ++p) {
+        if (p > 0) out += u'\f';
+        out += pageText(report.pages[p], report.page);
+    }
+    return out;
+}
+
+TextPageWriter::TextPageWriter(const QString& path) : file_(path) {}
+TextPageWriter::~TextPageWriter() = default;
+
+bool TextPageWriter::open() {
+    if (file_.open(QIODevice::WriteOnly)) return true;
+    error_ = cannotWrite(file_.fileName(), file_.errorString());
+    return false;
+}
+
+bool TextPageWriter::page(const PreparedReport& report, const PreparedPage& page) {
+    if (pages_++ > 0) buffer_ += '\f';
+    buffer_ += pageText(page, report.page).toUtf8();
+    return buffer_.size() < (1 << 16) || flush();
+}
+
+bool TextPageWriter::flush() {
+    if (file_.write(buffer_) == buffer_.size()) {
+        buffer_.clear();
+        return true;
+    }
+    error_ = cannotWrite(file_.fileName(), file_.errorString());
+    return false;
+}
+
+bool TextPageWriter::commit(QString* error) {
+    if (error_.isEmpty() && flush() && !file_.commit()) error_ = cannotWrite(file_.fileName(), file_.errorString());
+    return error_.isEmpty() || fail(error, error_);
+}
+
 bool exportText(const PreparedReport& report, const QString& path, QString* error) {
-    return writeFile(path, reportText(report).toUtf8(), error);
+    TextPageWriter w(path);
+    return writePages(report, w, error);
 }
 
 bool exportXlsx(const PreparedReport& report, const QString& path, QString* error) {

@@ -562,7 +562,8 @@ TEST(ReportExport, StreamedPagesAreTheKeptPages) {
 }
 
 // The writers fed while the report is laid out write what the exports of the kept report
-// write: the same text and a PDF of as many pages.
+// write: the same text, a PDF of as many pages, and workbook cells of the same values,
+// kinds and formats (strings in the cells instead of the shared table).
 TEST(ReportExport, StreamedFilesAreTheExportsOfTheKeptReport) {
     QTemporaryDir dir;
     MemoryCursor rows = manyEmissions();
@@ -574,6 +575,7 @@ TEST(ReportExport, StreamedFilesAreTheExportsOfTheKeptReport) {
     QString err;
     ASSERT_TRUE(exportText(k, dir.filePath("kept.txt"), &err)) << err.toStdString();
     ASSERT_TRUE(exportPdf(k, dir.filePath("kept.pdf"), &err)) << err.toStdString();
+    ASSERT_TRUE(exportXlsx(k, dir.filePath("kept.xlsx"), &err)) << err.toStdString();
 
     auto stream = [&](auto& writer) {
         Report r;
@@ -589,6 +591,8 @@ TEST(ReportExport, StreamedFilesAreTheExportsOfTheKeptReport) {
     stream(text);
     PdfPageWriter pdf(dir.filePath("streamed.pdf"), k.page, k.name);
     stream(pdf);
+    XlsxTableWriter xlsx(dir.filePath("streamed.xlsx"), k.name);
+    stream(xlsx);
 
     const QByteArray keptText = readAll(dir.filePath("kept.txt"));
     const QString total = QString::number(k.pages.size());
@@ -600,6 +604,82 @@ TEST(ReportExport, StreamedFilesAreTheExportsOfTheKeptReport) {
     EXPECT_TRUE(streamedPdf.startsWith("%PDF-"));
     EXPECT_EQ(pdfPages(streamedPdf), qsizetype(k.pages.size()));
     EXPECT_EQ(pdfPages(readAll(dir.filePath("kept.pdf"))), qsizetype(k.pages.size()));
+
+    const auto a = reporttest::readZip(dir.filePath("kept.xlsx"));
+    const auto b = reporttest::readZip(dir.filePath("streamed.xlsx"));
+    ASSERT_TRUE(b.contains("xl/worksheets/sheet1.xml")) << b.keys().join(",").toStdString();
+    const auto cells = reporttest::sheetCells(a, 1);
+    EXPECT_EQ(cells.size(), 4 + 300 * 4 - 43);  // captions and rows; the 43 empty shares left out
+    EXPECT_EQ(cells.value("C2"), "2|n|0");
+    EXPECT_EQ(cells.value("A252"), "|s|C");
+    EXPECT_EQ(cells.value("A152"), "|s|B & <C>");
+    EXPECT_EQ(reporttest::sheetCells(b, 1), cells);
+    EXPECT_FALSE(b.contains("xl/sharedStrings.xml"));  // rows written as they came
+    EXPECT_EQ(b.value("xl/styles.xml"), a.value("xl/styles.xml"));
+    EXPECT_EQ(b.value("xl/workbook.xml"), a.value("xl/workbook.xml"));
+    auto part = [](const QByteArray& xml, const char* from, const char* to) {
+        const qsizetype i = xml.indexOf(from), j = xml.indexOf(to, i);
+        return i < 0 || j < 0 ? QByteArray() : xml.mid(i, j - i);
+    };
+    for (auto [from, to] : {std::pair{"<dimension", "/>"}, {"<sheetViews>", "</sheetViews>"}, {"<cols>", "</cols>"}}) {
+        const QByteArray want = part(a.value("xl/worksheets/sheet1.xml"), from, to);
+        EXPECT_FALSE(want.isEmpty()) << from;
+        EXPECT_EQ(part(b.value("xl/worksheets/sheet1.xml"), from, to), want) << from;
+    }
+}
+
+// Two tables, the second empty, and a report without any: the same sheets and cells as the
+// export of the kept report.
+TEST(ReportExport, StreamedWorkbookHasTheSheetsOfTheExport) {
+    QTemporaryDir dir;
+    const QByteArray twoTables = R"(<report name="Two">
+      <masterdata height="5" dataset="ds">
+        <text w="30" caption="Source">[ds."SOURCE"]</text>
+        <text x="30" w="30" format="%6.3f" caption="g/s">[ds."EMISSION"]</text>
+        <text x="60" w="30" format="%d" caption="n">[ds."SHARE"]</text>
+        <text x="90" w="30">[ds."SOURCE"] [ds."EMISSION"]</text>
+      </masterdata>
+      <masterdata height="5" dataset="tot"><text w="50">[tot."species_id"]</text></masterdata>
+    </report>)";
+    const QByteArray noTable = R"(<report name="Only a title">
+      <reporttitle height="5"><text w="50">Title</text></reporttitle>
+    </report>)";
+    for (const QByteArray& xml : {twoTables, noTable}) {
+        SCOPED_TRACE(xml.left(40).toStdString());
+        MemoryCursor ds = emissions(), tot({"species_id"}, {});
+        ds.addRow({"Paint", "  padded ", "12.5", "x"});
+        auto setUp = [&](Report& r) {
+            ASSERT_TRUE(r.loadFromData(xml, "t.fr3"));
+            r.bind("ds", &ds);
+            r.bind("tot", &tot);
+        };
+        Report kept;
+        setUp(kept);
+        ASSERT_TRUE(kept.prepare()) << kept.error().message().toStdString();
+        QString err;
+        ASSERT_TRUE(exportXlsx(kept.prepared(), dir.filePath("kept.xlsx"), &err)) << err.toStdString();
+        Report streamed;
+        setUp(streamed);
+        XlsxTableWriter w(dir.filePath("streamed.xlsx"), streamed.name());
+        ASSERT_TRUE(w.open());
+        streamed.setTableSink(&w);
+        ASSERT_TRUE(streamed.prepare()) << streamed.error().message().toStdString();
+        ASSERT_TRUE(w.commit(&err)) << err.toStdString();
+
+        const auto a = reporttest::readZip(dir.filePath("kept.xlsx"));
+        const auto b = reporttest::readZip(dir.filePath("streamed.xlsx"));
+        const qsizetype sheets = a.value("xl/workbook.xml").count("<sheet ");
+        ASSERT_GE(sheets, 1);
+        EXPECT_EQ(b.value("xl/workbook.xml"), a.value("xl/workbook.xml"));
+        EXPECT_EQ(b.value("xl/styles.xml"), a.value("xl/styles.xml"));
+        for (int i = 1; i <= sheets; ++i) EXPECT_EQ(reporttest::sheetCells(b, i), reporttest::sheetCells(a, i)) << i;
+        if (sheets == 2) {
+            const auto cells = reporttest::sheetCells(a, 1);
+            EXPECT_EQ(cells.value("B7"), "2|n|12.5");   // a number in a text column, as a number
+            EXPECT_EQ(cells.value("A7"), "|s|padded");  // shown text, trimmed
+            EXPECT_EQ(reporttest::sheetCells(a, 2).size(), 1);  // the caption only
+        }
+    }
 }
 
 // A streamed export that cannot be written says so and makes nothing; one whose report
@@ -640,6 +720,7 @@ TEST(ReportExport, AFailedStreamedExportLeavesTheFileAsItWas) {
         QFile::remove(target);
     };
     check([](const QString& path) { return std::make_unique<CsvTableWriter>(path); }, "csv");
+    check([](const QString& path) { return std::make_unique<XlsxTableWriter>(path, "Calc"); }, "xlsx");
     check([](const QString& path) { return std::make_unique<PdfPageWriter>(path, PageSetup(), "Calc"); }, "pdf");
     check([](const QString& path) { return std::make_unique<TextPageWriter>(path); }, "txt");
 }

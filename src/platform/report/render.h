@@ -57,6 +57,34 @@ private:
     int tables_ = 0;
 };
 
+// The XLSX export, one sheet per table, written as the rows come (Report::setTableSink;
+// exportXlsx feeds it the kept tables). With constantMemory each row goes to libxlsxwriter's
+// temporary file once the next one starts, so memory does not grow with the rows; strings
+// are then written in the sheet instead of the shared table (the cells are the same).
+// open() before, commit() after: the workbook is written beside the target and renamed
+// over it only then, whole.
+class XlsxTableWriter : public TableSink {
+public:
+    // name: the sheet of a report without tables (a workbook needs one).
+    XlsxTableWriter(const QString& path, const QString& name, bool constantMemory = true);
+    ~XlsxTableWriter() override;
+    bool open();
+    bool beginTable(const PreparedReport& report, const PreparedTable& table) override;
+    bool row(const PreparedReport& report, const PreparedTable& table, const std::vector<QVariant>& values) override;
+    QString errorText() const override { return error_; }
+    bool commit(QString* error);
+
+private:
+    struct Book;
+    bool addSheet(const QString& name);
+    void endSheet();
+    bool failed(const QString& why = {});
+    QString path_, name_;
+    bool constantMemory_;
+    std::unique_ptr<Book> book_;
+    QString error_;
+};
+
 // The PDF export drawn page by page as the pages come (Report::setPageSink; exportPdf
 // feeds it the kept pages). open() before, commit() after: the file is replaced only then.
 class PdfPageWriter : public PageSink {

@@ -95,6 +95,11 @@ done
 pair "report process_emissions --csv" : \
     "$cli" report process_emissions --runbase big --period $period --scenario 0 --csv "$work/p.csv" --replace \
     -- sh -c "sqlite3 '$work/literal.s3db' <'$work/lit_period.sql' >'$work/literal.csv'"
+# The page and workbook exports are written as the report is laid out: no literal twin.
+for f in pdf xlsx; do
+    pair "report production_data --$f" : \
+        "$cli" report production_data --runbase big --period $period --scenario 0 --$f "$work/pd.$f" --replace --
+done
 pair "check" : "$cli" check --runbase big --period $period \
     -- sqlite3 "$work/literal.s3db" "pragma integrity_check"
 pair "check --full" : "$cli" check --runbase big --period $period --full \

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMap>
 #include <QStringList>
+#include <QXmlStreamReader>
 
 #include <zlib.h>
 
@@ -66,6 +67,34 @@ inline QMap<QString, QByteArray> readZip(const QString& path) {
         inflateEnd(&s);
         if (rc != Z_STREAM_END) return {};
         out[name] = plain;
+    }
+    return out;
+}
+
+// The cells of an XLSX sheet (1-based) by reference, as "style|kind|value": kind n for a
+// number, s for a string, whether the string is shared or written in the cell.
+inline QMap<QString, QString> sheetCells(const QMap<QString, QByteArray>& zip, int sheet) {
+    QStringList shared;
+    QXmlStreamReader ss(zip.value(QStringLiteral("xl/sharedStrings.xml")));
+    while (!ss.atEnd()) {
+        if (ss.readNext() != QXmlStreamReader::StartElement || ss.name() != u"si") continue;
+        QString text;
+        while (!ss.atEnd() && !(ss.readNext() == QXmlStreamReader::EndElement && ss.name() == u"si"))
+            if (ss.isCharacters()) text += ss.text();
+        shared << text;
+    }
+    QMap<QString, QString> out;
+    QXmlStreamReader x(zip.value(QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheet)));
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement || x.name() != u"c") continue;
+        const QString ref = x.attributes().value(QLatin1String("r")).toString();
+        const QString type = x.attributes().value(QLatin1String("t")).toString();
+        const QString style = x.attributes().value(QLatin1String("s")).toString();
+        QString value;
+        while (!x.atEnd() && !(x.readNext() == QXmlStreamReader::EndElement && x.name() == u"c"))
+            if (x.isCharacters()) value += x.text();
+        if (type == u"s") value = shared.value(value.toInt(), QStringLiteral("?"));
+        out[ref] = style + u'|' + (type.isEmpty() || type == u"n" ? u'n' : u's') + u'|' + value;
     }
     return out;
 }

@@ -6,10 +6,16 @@
 #include "platform/report/report.h"
 #include "report_helpers.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <type_traits>
 
 using namespace qv::report;
 using reporttest::allTexts;
@@ -41,6 +47,67 @@ void bindCommon(Report& r, Cursor* ds) {
 }
 
 qsizetype indexOf(const QStringList& l, const QString& s) { return l.indexOf(s); }
+
+// Enough rows for groups.fr3 to run over several pages.
+MemoryCursor manyEmissions() {
+    MemoryCursor ds({"DEPARTMENT", "SOURCE", "EMISSION", "SHARE"}, {});
+    for (int i = 0; i < 300; ++i)
+        ds.addRow({i < 150 ? "A" : i < 250 ? "B & <C>" : "C", QString("S%1").arg(i, 3, 10, QChar('0')), i * 0.001,
+                   i % 7 ? QVariant(0.5) : QVariant()});
+    return ds;
+}
+
+// A growing text broken over pages; no page count.
+const QByteArray kLongText = R"(<report name="Calc">
+  <page size="A5" top="10" bottom="10"/>
+  <masterdata height="6" dataset="p">
+    <text x="0" y="0" w="30" h="5" bold="1">[p."NAME"]</text>
+    <text x="30" y="1" w="90" h="5" grow="1" font="Courier" size="8">[p."TEXT"]</text>
+  </masterdata>
+  <pagefooter height="5"><text x="0" y="0" w="100" h="5">[Page#]</text></pagefooter>
+</report>)";
+
+MemoryCursor longTexts() {
+    QStringList words;
+    for (int i = 0; i < 1500; ++i) words << QString("w%1").arg(i);
+    return MemoryCursor({"NAME", "TEXT"}, {{"first", words.join(' ')}, {"second", "short text"}});
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+qsizetype pdfPages(const QByteArray& pdf) {
+    return pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page ");
+}
+
+template <class Writer>
+void attach(Report& r, Writer& w) {
+    if constexpr (std::is_base_of_v<TableSink, Writer>)
+        r.setTableSink(&w);
+    else
+        r.setPageSink(&w);
+}
+
+// Keeps copies of the pages it is handed; fails at page failAt (1-based) when set.
+struct PageRecorder : PageSink {
+    std::vector<PreparedPage> pages;
+    size_t failAt = 0;
+    bool page(const PreparedReport&, const PreparedPage& p) override {
+        if (pages.size() + 1 == failAt) return false;
+        pages.push_back(p);
+        return true;
+    }
+    QString errorText() const override { return QStringLiteral("No space left on device"); }
+};
+
+// Rows that end in a read error, as a statement that fails part way.
+class FailingCursor : public MemoryCursor {
+public:
+    using MemoryCursor::MemoryCursor;
+    QString errorText() const override { return eof() ? QStringLiteral("disk I/O error") : QString(); }
+};
 
 }  // namespace
 
@@ -432,6 +499,230 @@ TEST(ReportExport, StreamedCsvIsTheExportWithoutKeepingRows) {
         EXPECT_TRUE(bytes.contains("Quote, \"\"q\"\""));
         EXPECT_EQ(b.readAll(), bytes);
     }
+}
+
+// Pages handed to a sink one by one are the pages the kept report holds, item for item,
+// the page count already filled in; nothing is kept. A sink that fails stops the report
+// with its message.
+TEST(ReportExport, StreamedPagesAreTheKeptPages) {
+    struct Case {
+        const char* name;
+        std::function<void(Report&)> load;
+        std::function<MemoryCursor()> rows;
+        const char* dataset;
+    };
+    const Case cases[] = {
+        {"page count in the footer", [](Report& r) { ASSERT_TRUE(r.load(kData + "groups.fr3")); }, manyEmissions,
+         "ds"},
+        {"text broken over pages", [](Report& r) { ASSERT_TRUE(r.loadFromData(kLongText, "calc.fr3")); }, longTexts,
+         "p"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryCursor rows = c.rows();
+        auto setUp = [&](Report& r) {
+            c.load(r);
+            bindCommon(r, &rows);
+            r.bind(c.dataset, &rows);
+        };
+        Report kept;
+        setUp(kept);
+        ASSERT_TRUE(kept.prepare()) << kept.error().message().toStdString();
+        const PreparedReport& k = kept.prepared();
+        ASSERT_GE(k.pages.size(), 3u);
+
+        Report streamed;
+        setUp(streamed);
+        PageRecorder sink;
+        streamed.setPageSink(&sink);
+        ASSERT_TRUE(streamed.prepare()) << streamed.error().message().toStdString();
+        ASSERT_EQ(sink.pages.size(), k.pages.size());
+        for (size_t p = 0; p < k.pages.size(); ++p) {
+            const auto& a = k.pages[p].items;
+            const auto& b = sink.pages[p].items;
+            ASSERT_EQ(b.size(), a.size()) << "page " << p;
+            for (size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(b[i].text.toStdString(), a[i].text.toStdString()) << "page " << p << " item " << i;
+                EXPECT_EQ(b[i].rect, a[i].rect) << "page " << p << " item " << i;
+                EXPECT_EQ(b[i].line != nullptr, a[i].line != nullptr);
+            }
+        }
+        for (const auto& pg : streamed.prepared().pages) EXPECT_TRUE(pg.items.empty());
+        for (const auto& t : streamed.prepared().tables) EXPECT_TRUE(t.rows.empty());
+
+        Report failing;
+        setUp(failing);
+        PageRecorder full;
+        full.failAt = 2;
+        failing.setPageSink(&full);
+        EXPECT_FALSE(failing.prepare());
+        EXPECT_EQ(failing.error().text, "No space left on device");
+        EXPECT_EQ(full.pages.size(), 1u);
+    }
+}
+
+// The writers fed while the report is laid out write what the exports of the kept report
+// write: the same text, a PDF of as many pages, and workbook cells of the same values,
+// kinds and formats (strings in the cells instead of the shared table).
+TEST(ReportExport, StreamedFilesAreTheExportsOfTheKeptReport) {
+    QTemporaryDir dir;
+    MemoryCursor rows = manyEmissions();
+    Report kept;
+    ASSERT_TRUE(kept.load(kData + "groups.fr3"));
+    bindCommon(kept, &rows);
+    ASSERT_TRUE(kept.prepare());
+    const PreparedReport& k = kept.prepared();
+    QString err;
+    ASSERT_TRUE(exportText(k, dir.filePath("kept.txt"), &err)) << err.toStdString();
+    ASSERT_TRUE(exportPdf(k, dir.filePath("kept.pdf"), &err)) << err.toStdString();
+    ASSERT_TRUE(exportXlsx(k, dir.filePath("kept.xlsx"), &err)) << err.toStdString();
+
+    auto stream = [&](auto& writer) {
+        Report r;
+        EXPECT_TRUE(r.load(kData + "groups.fr3"));
+        bindCommon(r, &rows);
+        EXPECT_TRUE(writer.open()) << writer.errorText().toStdString();
+        attach(r, writer);
+        EXPECT_TRUE(r.prepare()) << r.error().message().toStdString();
+        QString e;
+        EXPECT_TRUE(writer.commit(&e)) << e.toStdString();
+    };
+    TextPageWriter text(dir.filePath("streamed.txt"));
+    stream(text);
+    PdfPageWriter pdf(dir.filePath("streamed.pdf"), k.page, k.name);
+    stream(pdf);
+    XlsxTableWriter xlsx(dir.filePath("streamed.xlsx"), k.name);
+    stream(xlsx);
+
+    const QByteArray keptText = readAll(dir.filePath("kept.txt"));
+    const QString total = QString::number(k.pages.size());
+    EXPECT_TRUE(keptText.contains(("Page 1 of " + total).toUtf8()));
+    EXPECT_TRUE(keptText.contains(("Page " + total + " of " + total).toUtf8()));
+    EXPECT_EQ(readAll(dir.filePath("streamed.txt")), keptText);
+
+    const QByteArray streamedPdf = readAll(dir.filePath("streamed.pdf"));
+    EXPECT_TRUE(streamedPdf.startsWith("%PDF-"));
+    EXPECT_EQ(pdfPages(streamedPdf), qsizetype(k.pages.size()));
+    EXPECT_EQ(pdfPages(readAll(dir.filePath("kept.pdf"))), qsizetype(k.pages.size()));
+
+    const auto a = reporttest::readZip(dir.filePath("kept.xlsx"));
+    const auto b = reporttest::readZip(dir.filePath("streamed.xlsx"));
+    ASSERT_TRUE(b.contains("xl/worksheets/sheet1.xml")) << b.keys().join(",").toStdString();
+    const auto cells = reporttest::sheetCells(a, 1);
+    EXPECT_EQ(cells.size(), 4 + 300 * 4 - 43);  // captions and rows; the 43 empty shares left out
+    EXPECT_EQ(cells.value("C2"), "2|n|0");
+    EXPECT_EQ(cells.value("A252"), "|s|C");
+    EXPECT_EQ(cells.value("A152"), "|s|B & <C>");
+    EXPECT_EQ(reporttest::sheetCells(b, 1), cells);
+    EXPECT_FALSE(b.contains("xl/sharedStrings.xml"));  // rows written as they came
+    EXPECT_EQ(b.value("xl/styles.xml"), a.value("xl/styles.xml"));
+    EXPECT_EQ(b.value("xl/workbook.xml"), a.value("xl/workbook.xml"));
+    auto part = [](const QByteArray& xml, const char* from, const char* to) {
+        const qsizetype i = xml.indexOf(from), j = xml.indexOf(to, i);
+        return i < 0 || j < 0 ? QByteArray() : xml.mid(i, j - i);
+    };
+    for (auto [from, to] : {std::pair{"<dimension", "/>"}, {"<sheetViews>", "</sheetViews>"}, {"<cols>", "</cols>"}}) {
+        const QByteArray want = part(a.value("xl/worksheets/sheet1.xml"), from, to);
+        EXPECT_FALSE(want.isEmpty()) << from;
+        EXPECT_EQ(part(b.value("xl/worksheets/sheet1.xml"), from, to), want) << from;
+    }
+}
+
+// Two tables, the second empty, and a report without any: the same sheets and cells as the
+// export of the kept report.
+TEST(ReportExport, StreamedWorkbookHasTheSheetsOfTheExport) {
+    QTemporaryDir dir;
+    const QByteArray twoTables = R"(<report name="Two">
+      <masterdata height="5" dataset="ds">
+        <text w="30" caption="Source">[ds."SOURCE"]</text>
+        <text x="30" w="30" format="%6.3f" caption="g/s">[ds."EMISSION"]</text>
+        <text x="60" w="30" format="%d" caption="n">[ds."SHARE"]</text>
+        <text x="90" w="30">[ds."SOURCE"] [ds."EMISSION"]</text>
+      </masterdata>
+      <masterdata height="5" dataset="tot"><text w="50">[tot."species_id"]</text></masterdata>
+    </report>)";
+    const QByteArray noTable = R"(<report name="Only a title">
+      <reporttitle height="5"><text w="50">Title</text></reporttitle>
+    </report>)";
+    for (const QByteArray& xml : {twoTables, noTable}) {
+        SCOPED_TRACE(xml.left(40).toStdString());
+        MemoryCursor ds = emissions(), tot({"species_id"}, {});
+        ds.addRow({"Paint", "  padded ", "12.5", "x"});
+        auto setUp = [&](Report& r) {
+            ASSERT_TRUE(r.loadFromData(xml, "t.fr3"));
+            r.bind("ds", &ds);
+            r.bind("tot", &tot);
+        };
+        Report kept;
+        setUp(kept);
+        ASSERT_TRUE(kept.prepare()) << kept.error().message().toStdString();
+        QString err;
+        ASSERT_TRUE(exportXlsx(kept.prepared(), dir.filePath("kept.xlsx"), &err)) << err.toStdString();
+        Report streamed;
+        setUp(streamed);
+        XlsxTableWriter w(dir.filePath("streamed.xlsx"), streamed.name());
+        ASSERT_TRUE(w.open());
+        streamed.setTableSink(&w);
+        ASSERT_TRUE(streamed.prepare()) << streamed.error().message().toStdString();
+        ASSERT_TRUE(w.commit(&err)) << err.toStdString();
+
+        const auto a = reporttest::readZip(dir.filePath("kept.xlsx"));
+        const auto b = reporttest::readZip(dir.filePath("streamed.xlsx"));
+        const qsizetype sheets = a.value("xl/workbook.xml").count("<sheet ");
+        ASSERT_GE(sheets, 1);
+        EXPECT_EQ(b.value("xl/workbook.xml"), a.value("xl/workbook.xml"));
+        EXPECT_EQ(b.value("xl/styles.xml"), a.value("xl/styles.xml"));
+        for (int i = 1; i <= sheets; ++i) EXPECT_EQ(reporttest::sheetCells(b, i), reporttest::sheetCells(a, i)) << i;
+        if (sheets == 2) {
+            const auto cells = reporttest::sheetCells(a, 1);
+            EXPECT_EQ(cells.value("B7"), "2|n|12.5");   // a number in a text column, as a number
+            EXPECT_EQ(cells.value("A7"), "|s|padded");  // shown text, trimmed
+            EXPECT_EQ(reporttest::sheetCells(a, 2).size(), 1);  // the caption only
+        }
+    }
+}
+
+// A streamed export that cannot be written says so and makes nothing; one whose report
+// fails after pages or rows have gone out leaves the file as it was and nothing beside it.
+TEST(ReportExport, AFailedStreamedExportLeavesTheFileAsItWas) {
+    QTemporaryDir dir;
+    auto check = [&](auto make, const QString& suffix) {
+        SCOPED_TRACE(suffix.toStdString());
+        {
+            const QString nowhere = dir.filePath("missing/out." + suffix);
+            auto w = make(nowhere);
+            EXPECT_FALSE(w->open());
+            EXPECT_TRUE(w->errorText().startsWith("Cannot write \"" + nowhere + "\": "))
+                << w->errorText().toStdString();
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
+        }
+        const QString target = dir.filePath("out." + suffix);
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("old") == 3);
+        }
+        {
+            auto w = make(target);
+            ASSERT_TRUE(w->open()) << w->errorText().toStdString();
+            Report r;
+            ASSERT_TRUE(r.loadFromData(kLongText, "calc.fr3"));
+            QVector<QVector<QVariant>> rows;
+            for (int i = 0; i < 200; ++i) rows.push_back({QString("row %1").arg(i), "text"});
+            FailingCursor p({"NAME", "TEXT"}, rows);
+            r.bind("p", &p);
+            attach(r, *w);
+            EXPECT_FALSE(r.prepare());
+            EXPECT_EQ(r.error().text, "Data set \"p\": disk I/O error");
+        }
+        EXPECT_EQ(readAll(target), "old");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString(),
+                  ("out." + suffix).toStdString());
+        QFile::remove(target);
+    };
+    check([](const QString& path) { return std::make_unique<CsvTableWriter>(path); }, "csv");
+    check([](const QString& path) { return std::make_unique<XlsxTableWriter>(path, "Calc"); }, "xlsx");
+    check([](const QString& path) { return std::make_unique<PdfPageWriter>(path, PageSetup(), "Calc"); }, "pdf");
+    check([](const QString& path) { return std::make_unique<TextPageWriter>(path); }, "txt");
 }
 
 TEST(ReportEngine, VeryLongTextWithoutBlanksStaysQuick) {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <type_traits>
 #include <unistd.h>
 
 #include "calc/batch.h"
@@ -454,6 +455,20 @@ bool mayWrite(const QString& file) {
                              YesNo) == Answer::Yes;
 }
 
+// Prepares the report into a table or page writer (open before, commit after).
+template <class Writer>
+int writeStreamed(report::Report& rep, Writer& w) {
+    if (!w.open()) return fail(w.errorText());
+    if constexpr (std::is_base_of_v<report::TableSink, Writer>)
+        rep.setTableSink(&w);
+    else
+        rep.setPageSink(&w);
+    if (!rep.prepare()) return fail(rep.error().message());
+    QString err;
+    if (!w.commit(&err)) return fail(err);
+    return kOk;
+}
+
 int runReport(Args a) {
     if (a.positional.isEmpty()) return usage(QStringLiteral("report needs the report's NAME, e.g. source_detail."));
     QString name = a.positional.takeFirst();
@@ -510,19 +525,35 @@ int runReport(Args a) {
     report::Report rep;
     if (!SetUpReport(ses.s.runFolder, file, sets, commands.variables(), &rep, &path, &err)) return fail(err);
     if (!rep.load(path)) return fail(rep.error().message());
-    if (format == report::ExportFormat::Csv) {
-        // The rows go to the file as they are made: memory does not grow with the report.
-        if (!mayWrite(outFile)) return kFailed;
-        report::CsvTableWriter csv(outFile);
-        if (!csv.open()) return fail(csv.errorText());
-        rep.setTableSink(&csv);
-        if (!rep.prepare()) return fail(rep.error().message());
-        if (!csv.commit(&err)) return fail(err);
-    } else {
-        if (!rep.prepare()) return fail(rep.error().message());
-        if (!mayWrite(outFile)) return kFailed;
-        if (!report::exportReport(rep.prepared(), format, outFile, &err)) return fail(err);
+    // The rows or pages go to the file as they are made and are not kept: memory does not
+    // grow with the report. The file is replaced only once it is whole.
+    if (!mayWrite(outFile)) return kFailed;
+    int rc = kOk;
+    switch (format) {
+    case report::ExportFormat::Csv: {
+        report::CsvTableWriter w(outFile);
+        rc = writeStreamed(rep, w);
+        break;
     }
+    case report::ExportFormat::Xlsx: {
+        report::XlsxTableWriter w(outFile, rep.name());
+        rc = writeStreamed(rep, w);
+        break;
+    }
+    case report::ExportFormat::Pdf: {
+        report::PdfPageWriter w(outFile, rep.templ().page, rep.name());
+        rc = writeStreamed(rep, w);
+        break;
+    }
+    case report::ExportFormat::Text: {
+        report::TextPageWriter w(outFile);
+        rc = writeStreamed(rep, w);
+        break;
+    }
+    case report::ExportFormat::Odt:
+        return fail(QStringLiteral("Unknown export format"));
+    }
+    if (rc != kOk) return rc;
     std::printf("Wrote %s\n", outFile.toLocal8Bit().constData());
     return kOk;
 }

@@ -54,4 +54,14 @@ public:
     virtual QString errorText() const = 0;
 };
 
+// Takes each page as it is finished instead of keeping it (see Report::setPageSink); the
+// page count is already in its texts. The report gives the name and the page setup (its
+// pages are not kept). False stops the preparation with errorText().
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    virtual bool page(const PreparedReport& report, const PreparedPage& page) = 0;
+    virtual QString errorText() const = 0;
+};
+
 }  // namespace qv::report

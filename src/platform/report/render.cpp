@@ -7,6 +7,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -17,7 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
+#include <system_error>
 
 namespace qv::report {
 
@@ -58,6 +61,10 @@ bool fail(QString* error, const QString& text) {
 
 void renderPage(QPainter& painter, const PreparedReport& report, int pageIndex) {
     if (pageIndex < 0 || size_t(pageIndex) >= report.pages.size()) return;
+    renderPage(painter, report.pages[size_t(pageIndex)]);
+}
+
+void renderPage(QPainter& painter, const PreparedPage& page) {
     QPaintDevice* dev = painter.device();
     const double sx = dev->logicalDpiX() / 25.4, sy = dev->logicalDpiY() / 25.4;
     auto px = [&](const QRectF& r) { return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy); };
@@ -76,7 +83,7 @@ void renderPage(QPainter& painter, const PreparedReport& report, int pageIndex) 
         pen = QPen(color, width);
         painter.setPen(pen);
     };
-    for (const PreparedItem& it : report.pages[size_t(pageIndex)].items) {
+    for (const PreparedItem& it : page.items) {
         if (it.line) {
             usePen(Qt::black, std::max(1.0, it.line->width * sx));
             painter.drawLine(QPointF(it.rect.left() * sx, it.rect.top() * sy),
@@ -166,24 +173,71 @@ bool exportReport(const PreparedReport& report, ExportFormat format, const QStri
     return fail(error, QStringLiteral("Unknown export format"));
 }
 
-bool exportPdf(const PreparedReport& report, const QString& path, QString* error) {
-    {
-        // QPdfWriter says nothing about a file it cannot write; find out first.
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly))
-            return fail(error, QStringLiteral("Cannot write \"%1\": %2").arg(path, probe.errorString()));
+namespace {
+
+QString cannotWrite(const QString& path, const QString& why = {}) {
+    return why.isEmpty() ? QStringLiteral("Cannot write \"%1\"").arg(path)
+                         : QStringLiteral("Cannot write \"%1\": %2").arg(path, why);
+}
+
+// The kept pages through a page writer.
+template <class Writer>
+bool writePages(const PreparedReport& report, Writer& w, QString* error) {
+    if (!w.open()) return fail(error, w.errorText());
+    for (const PreparedPage& page : report.pages)
+        if (!w.page(report, page)) return fail(error, w.errorText());
+    return w.commit(error);
+}
+
+}  // namespace
+
+PdfPageWriter::PdfPageWriter(const QString& path, const PageSetup& page, const QString& title)
+    : file_(path), setup_(page), title_(title) {}
+
+PdfPageWriter::~PdfPageWriter() {
+    // Without commit() the file stays as it was: the temporary one goes with file_.
+    if (painter_ && painter_->isActive()) painter_->end();
+}
+
+bool PdfPageWriter::open() {
+    if (!file_.open(QIODevice::WriteOnly)) {
+        error_ = cannotWrite(file_.fileName(), file_.errorString());
+        return false;
     }
-    QPdfWriter w(path);
-    const double shortSide = std::min(report.page.width, report.page.height);
-    const double longSide = std::max(report.page.width, report.page.height);
-    w.setPageLayout(QPageLayout(QPageSize(QSizeF(shortSide, longSide), QPageSize::Millimeter),
-                                report.page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-    w.setResolution(300);
-    w.setTitle(report.name);
-    w.setCreator(QStringLiteral("Quorvane"));
-    if (!renderPages(w, report)) return fail(error, QStringLiteral("Cannot write \"%1\"").arg(path));
+    writer_ = std::make_unique<QPdfWriter>(&file_);
+    const double shortSide = std::min(setup_.width, setup_.height);
+    const double longSide = std::max(setup_.width, setup_.height);
+    writer_->setPageLayout(QPageLayout(QPageSize(QSizeF(shortSide, longSide), QPageSize::Millimeter),
+                                       setup_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    writer_->setResolution(300);
+    writer_->setTitle(title_);
+    writer_->setCreator(QStringLiteral("Quorvane"));
+    painter_ = std::make_unique<QPainter>();
+    if (painter_->begin(writer_.get())) return true;
+    error_ = cannotWrite(file_.fileName());
+    return false;
+}
+
+bool PdfPageWriter::page(const PreparedReport&, const PreparedPage& page) {
+    if (!painter_ || !painter_->isActive()) {
+        if (error_.isEmpty()) error_ = cannotWrite(file_.fileName());
+        return false;
+    }
+    if (pages_++ > 0) writer_->newPage();
+    renderPage(*painter_, page);
     return true;
+}
+
+bool PdfPageWriter::commit(QString* error) {
+    if (error_.isEmpty() && (!painter_ || !painter_->end())) error_ = cannotWrite(file_.fileName());
+    if (error_.isEmpty() && !file_.commit()) error_ = cannotWrite(file_.fileName(), file_.errorString());
+    return error_.isEmpty() || fail(error, error_);
+}
+
+bool exportPdf(const PreparedReport& report, const QString& path, QString* error) {
+    PdfPageWriter w(path, report.page, report.name);
+    return writePages(report, w, error);
 }
 
 namespace {
@@ -306,46 +360,86 @@ bool CsvTableWriter::commit(QString* error) {
     return true;
 }
 
-QString reportText(const PreparedReport& report) {
+QString pageText(const PreparedPage& page, const PageSetup& setup) {
     constexpr double charW = 1.9;  // mm per character column
     QString out;
-    for (size_t p = 0; p < report.pages.size(); ++p) {
-        if (p > 0) out += u'\f';
-        for (const TextRow& row : textRows(report.pages[p])) {
-            QString line;
-            for (const RowPiece& piece : row.pieces) {
-                const QString s = piece.text.trimmed();
-                const qsizetype left = qsizetype(std::lround((piece.x - report.page.left) / charW));
-                const qsizetype right = qsizetype(std::lround((piece.x + piece.w - report.page.left) / charW));
-                qsizetype col = left;
-                if (piece.cell->align == Align::Right) col = std::max(left, right - s.size());
-                else if (piece.cell->align == Align::Center) col = std::max(left, left + (right - left - s.size()) / 2);
-                if (col < line.size() + (line.isEmpty() ? 0 : 1)) col = line.size() + (line.isEmpty() ? 0 : 1);
-                line += QString(col - line.size(), u' ') + s;
-            }
-            out += line + u'\n';
+    for (const TextRow& row : textRows(page)) {
+        QString line;
+        for (const RowPiece& piece : row.pieces) {
+            const QString s = piece.text.trimmed();
+            const qsizetype left = qsizetype(std::lround((piece.x - setup.left) / charW));
+            const qsizetype right = qsizetype(std::lround((piece.x + piece.w - setup.left) / charW));
+            qsizetype col = left;
+            if (piece.cell->align == Align::Right) col = std::max(left, right - s.size());
+            else if (piece.cell->align == Align::Center) col = std::max(left, left + (right - left - s.size()) / 2);
+            if (col < line.size() + (line.isEmpty() ? 0 : 1)) col = line.size() + (line.isEmpty() ? 0 : 1);
+            line += QString(col - line.size(), u' ') + s;
         }
+        out += line + u'\n';
     }
     return out;
 }
 
-bool exportText(const PreparedReport& report, const QString& path, QString* error) {
-    return writeFile(path, reportText(report).toUtf8(), error);
+QString reportText(const PreparedReport& report) {
+    QString out;
+    for (size_t p = 0; p < report.pages.size(); ++p) {
+        if (p > 0) out += u'\f';
+        out += pageText(report.pages[p], report.page);
+    }
+    return out;
 }
 
-bool exportXlsx(const PreparedReport& report, const QString& path, QString* error) {
-    const QByteArray file = QFile::encodeName(path);
-    {
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly))
-            return fail(error, QStringLiteral("Cannot write \"%1\": %2").arg(path, probe.errorString()));
+TextPageWriter::TextPageWriter(const QString& path) : file_(path) {}
+TextPageWriter::~TextPageWriter() = default;
+
+bool TextPageWriter::open() {
+    if (file_.open(QIODevice::WriteOnly)) return true;
+    error_ = cannotWrite(file_.fileName(), file_.errorString());
+    return false;
+}
+
+bool TextPageWriter::page(const PreparedReport& report, const PreparedPage& page) {
+    if (pages_++ > 0) buffer_ += '\f';
+    buffer_ += pageText(page, report.page).toUtf8();
+    return buffer_.size() < (1 << 16) || flush();
+}
+
+bool TextPageWriter::flush() {
+    if (file_.write(buffer_) == buffer_.size()) {
+        buffer_.clear();
+        return true;
     }
-    lxw_workbook* wb = workbook_new(file.constData());
-    if (!wb) return fail(error, QStringLiteral("Cannot write \"%1\"").arg(path));
-    lxw_format* bold = workbook_add_format(wb);
-    format_set_bold(bold);
+    error_ = cannotWrite(file_.fileName(), file_.errorString());
+    return false;
+}
+
+bool TextPageWriter::commit(QString* error) {
+    if (error_.isEmpty() && flush() && !file_.commit()) error_ = cannotWrite(file_.fileName(), file_.errorString());
+    return error_.isEmpty() || fail(error, error_);
+}
+
+bool exportText(const PreparedReport& report, const QString& path, QString* error) {
+    TextPageWriter w(path);
+    return writePages(report, w, error);
+}
+
+struct XlsxTableWriter::Book {
+    QString temp;  // the workbook until it is renamed over the target
+    QByteArray tempName, tmpDir;
+    lxw_workbook* wb = nullptr;
+    lxw_worksheet* ws = nullptr;  // the sheet being written
+    lxw_format* bold = nullptr;
     std::map<int, lxw_format*> numFormats;  // by decimals
-    auto numFormat = [&](int decimals) -> lxw_format* {
+    QStringList used;
+    std::vector<QByteArray> names;  // libxlsxwriter copies strings, but names must live until close
+    std::vector<double> widths;     // of the sheet being written
+    lxw_row_t row = 0;              // its next row
+
+    ~Book() {
+        if (wb) lxw_workbook_free(wb);
+        if (!temp.isEmpty()) QFile::remove(temp);
+    }
+    lxw_format* numFormat(int decimals) {
         if (decimals < 0) return nullptr;
         auto it = numFormats.find(decimals);
         if (it != numFormats.end()) return it->second;
@@ -354,56 +448,142 @@ bool exportXlsx(const PreparedReport& report, const QString& path, QString* erro
         format_set_num_format(f, pattern.constData());
         numFormats[decimals] = f;
         return f;
-    };
-    QStringList used;
-    std::vector<QByteArray> keep;  // libxlsxwriter copies strings, but names must live until close
-    static const PreparedTable noTable;
-    std::vector<const PreparedTable*> tables;
-    for (const PreparedTable& t : report.tables) tables.push_back(&t);
-    if (tables.empty()) tables.push_back(&noTable);  // a workbook needs a sheet
-    for (const PreparedTable* tp : tables) {
-        const PreparedTable& tab = *tp;
-        QString name = tab.dataset.isEmpty() ? report.name : tab.dataset;
-        for (QChar bad : QStringView(u"[]:*?/\\")) name.replace(bad, u'_');
-        name = name.left(28);
-        if (name.isEmpty()) name = QStringLiteral("Sheet");
-        QString unique = name;
-        for (int n = 2; used.contains(unique, Qt::CaseInsensitive); ++n) unique = name + QString::number(n);
-        used << unique;
-        keep.push_back(unique.toUtf8());
-        lxw_worksheet* ws = workbook_add_worksheet(wb, keep.back().constData());
-        if (!ws) { workbook_close(wb); return fail(error, QStringLiteral("Cannot write \"%1\"").arg(path)); }
-        std::vector<double> widths(tab.captions.size(), 8);
-        for (size_t c = 0; c < tab.captions.size(); ++c) {
-            worksheet_write_string(ws, 0, lxw_col_t(c), tab.captions[c].toUtf8().constData(), bold);
-            widths[c] = std::max<double>(widths[c], double(tab.captions[c].size()) + 2);
-        }
-        for (size_t r = 0; r < tab.rows.size() && r + 1 < 1048576; ++r) {
-            for (size_t c = 0; c < tab.cells.size(); ++c) {
-                const QVariant& v = tab.rows[r][c];
-                const TextCell* cell = tab.cells[c];
-                const lxw_row_t row = lxw_row_t(r + 1);
-                const lxw_col_t col = lxw_col_t(c);
-                bool ok = false;
-                double d = 0;
-                if (cell->soleExpr() && cell->format.isNumeric() && !v.isNull()) {
-                    if (isNumber(v)) { d = v.toDouble(); ok = std::isfinite(d); }
-                    else if (!cell->format.general) { d = v.toString().trimmed().toDouble(&ok); ok = ok && std::isfinite(d); }
-                }
-                const QString shown = report.cellText(tab, r, c).trimmed();
-                if (ok) worksheet_write_number(ws, row, col, d, numFormat(cell->format.decimals()));
-                else if (!shown.isEmpty()) worksheet_write_string(ws, row, col, shown.toUtf8().constData(), nullptr);
-                widths[c] = std::min(60.0, std::max<double>(widths[c], double(shown.size()) + 2));
-            }
-        }
-        for (size_t c = 0; c < widths.size(); ++c)
-            worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
-        worksheet_freeze_panes(ws, 1, 0);
     }
-    const lxw_error e = workbook_close(wb);
-    if (e != LXW_NO_ERROR)
-        return fail(error, QStringLiteral("Cannot write \"%1\": %2").arg(path, QString::fromUtf8(lxw_strerror(e))));
+};
+
+XlsxTableWriter::XlsxTableWriter(const QString& path, const QString& name, bool constantMemory)
+    : path_(path), name_(name), constantMemory_(constantMemory) {}
+XlsxTableWriter::~XlsxTableWriter() = default;
+
+bool XlsxTableWriter::failed(const QString& why) {
+    if (error_.isEmpty()) error_ = cannotWrite(path_, why);
+    return false;
+}
+
+bool XlsxTableWriter::open() {
+    book_ = std::make_unique<Book>();
+    Book& b = *book_;
+    // Beside the target, so that renaming it over the target is one step on one file system.
+    while (b.temp.isEmpty()) {
+        QFile f(QStringLiteral("%1.%2.tmp").arg(path_).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')));
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) b.temp = f.fileName();
+        else if (!f.exists()) return failed(f.errorString());
+    }
+    b.tempName = QFile::encodeName(b.temp);
+    lxw_workbook_options options{};
+    options.constant_memory = constantMemory_ ? LXW_TRUE : LXW_FALSE;
+    if (constantMemory_) {
+        // The rows wait in temporary files: beside the target rather than in a /tmp that
+        // may be held in memory.
+        b.tmpDir = QFile::encodeName(QFileInfo(b.temp).absolutePath());
+        options.tmpdir = b.tmpDir.data();
+    }
+    b.wb = workbook_new_opt(b.tempName.constData(), &options);
+    if (!b.wb) return failed();
+    b.bold = workbook_add_format(b.wb);
+    format_set_bold(b.bold);
     return true;
+}
+
+bool XlsxTableWriter::addSheet(const QString& wanted) {
+    endSheet();
+    Book& b = *book_;
+    QString name = wanted;
+    for (QChar bad : QStringView(u"[]:*?/\\")) name.replace(bad, u'_');
+    name = name.left(28);
+    if (name.isEmpty()) name = QStringLiteral("Sheet");
+    QString unique = name;
+    for (int n = 2; b.used.contains(unique, Qt::CaseInsensitive); ++n) unique = name + QString::number(n);
+    b.used << unique;
+    b.names.push_back(unique.toUtf8());
+    b.ws = workbook_add_worksheet(b.wb, b.names.back().constData());
+    if (!b.ws) return failed();
+    b.widths.clear();
+    b.row = 1;
+    return true;
+}
+
+void XlsxTableWriter::endSheet() {
+    Book& b = *book_;
+    if (!b.ws) return;
+    for (size_t c = 0; c < b.widths.size(); ++c)
+        worksheet_set_column(b.ws, lxw_col_t(c), lxw_col_t(c), b.widths[c], nullptr);
+    worksheet_freeze_panes(b.ws, 1, 0);
+    b.ws = nullptr;
+}
+
+bool XlsxTableWriter::beginTable(const PreparedReport& report, const PreparedTable& table) {
+    if (!book_ || !book_->wb) return failed();
+    if (!addSheet(table.dataset.isEmpty() ? report.name : table.dataset)) return false;
+    Book& b = *book_;
+    b.widths.assign(table.captions.size(), 8);
+    for (size_t c = 0; c < table.captions.size(); ++c) {
+        worksheet_write_string(b.ws, 0, lxw_col_t(c), table.captions[c].toUtf8().constData(), b.bold);
+        b.widths[c] = std::max<double>(b.widths[c], double(table.captions[c].size()) + 2);
+    }
+    return true;
+}
+
+bool XlsxTableWriter::row(const PreparedReport&, const PreparedTable& table, const std::vector<QVariant>& values) {
+    if (!book_ || !book_->ws) return failed();
+    Book& b = *book_;
+    if (b.row >= 1048576) return true;  // a sheet's last row: the rest are left out
+    for (size_t c = 0; c < table.cells.size(); ++c) {
+        const QVariant& v = values[c];
+        const TextCell* cell = table.cells[c];
+        const lxw_col_t col = lxw_col_t(c);
+        bool ok = false;
+        double d = 0;
+        if (cell->soleExpr() && cell->format.isNumeric() && !v.isNull()) {
+            if (isNumber(v)) { d = v.toDouble(); ok = std::isfinite(d); }
+            else if (!cell->format.general) { d = v.toString().trimmed().toDouble(&ok); ok = ok && std::isfinite(d); }
+        }
+        const QString shown = PreparedReport::cellText(cell, v).trimmed();
+        if (ok) worksheet_write_number(b.ws, b.row, col, d, b.numFormat(cell->format.decimals()));
+        else if (!shown.isEmpty()) worksheet_write_string(b.ws, b.row, col, shown.toUtf8().constData(), nullptr);
+        b.widths[c] = std::min(60.0, std::max<double>(b.widths[c], double(shown.size()) + 2));
+    }
+    ++b.row;
+    return true;
+}
+
+bool XlsxTableWriter::commit(QString* error) {
+    if (!book_ || !book_->wb) failed();
+    if (!error_.isEmpty()) return fail(error, error_);
+    Book& b = *book_;
+    endSheet();
+    if (b.names.empty() && !addSheet(name_)) return fail(error, error_);  // a workbook needs a sheet
+    endSheet();
+    const lxw_error e = workbook_close(b.wb);
+    b.wb = nullptr;
+    if (e != LXW_NO_ERROR) {
+        failed(QString::fromUtf8(lxw_strerror(e)));
+        return fail(error, error_);
+    }
+    // As QSaveFile does: the target keeps its permissions and is replaced in one step.
+    if (QFile::exists(path_)) QFile::setPermissions(b.temp, QFile::permissions(path_));
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(b.temp.toStdU16String()),
+                            std::filesystem::path(path_.toStdU16String()), ec);
+    if (ec) {
+        failed(QString::fromStdString(ec.message()));
+        return fail(error, error_);
+    }
+    b.temp.clear();
+    book_.reset();
+    return true;
+}
+
+bool exportXlsx(const PreparedReport& report, const QString& path, QString* error) {
+    // The tables are held already: the workbook as libxlsxwriter writes it by default.
+    XlsxTableWriter w(path, report.name, false);
+    if (!w.open()) return fail(error, w.errorText());
+    for (const PreparedTable& t : report.tables) {
+        if (!w.beginTable(report, t)) return fail(error, w.errorText());
+        for (const auto& row : t.rows)
+            if (!w.row(report, t, row)) return fail(error, w.errorText());
+    }
+    return w.commit(error);
 }
 
 bool exportOdt(const PreparedReport& report, const QString& path, QString* error) {

@@ -97,16 +97,34 @@ struct BandOut {
 
 QString evalText(const QVariant& v) { return generalText(v); }
 
+// Where the laid-out report goes: kept whole (no sinks) or handed out as it is made.
+struct Sinks {
+    TableSink* tables = nullptr;
+    PageSink* pages = nullptr;
+    bool countOnly = false;  // keeps and hands out nothing: the pass that counts the pages
+    QString totalPages;      // the page count, when a first pass has counted them
+};
+
+bool showsTotalPages(Template& t) {
+    bool found = false;
+    for (Band& b : t.bands)
+        for (TextCell& c : b.cells)
+            for (Segment& s : c.segments)
+                if (s.expr) visit(*s.expr, [&](Expr& e) { found = found || e.kind == Expr::TotalPages; });
+    return found;
+}
+
 class Engine {
 public:
     Engine(Template& t, const QHash<QString, Cursor*>& cursors, const QHash<QString, QVariant>& vars,
-           PreparedReport* out, Error* err, TableSink* sink)
-        : t_(t), cursors_(cursors), vars_(vars), out_(out), err_(err), sink_(sink),
-          device_(1, 1, QImage::Format_Mono) {
+           PreparedReport* out, Error* err, const Sinks& sinks, const QDateTime& now)
+        : t_(t), cursors_(cursors), vars_(vars), out_(out), err_(err), sink_(sinks.tables),
+          pageSink_(sinks.pages), keepItems_(sinks.pages || (!sinks.tables && !sinks.countOnly)),
+          keepRows_(!sinks.tables && !sinks.pages && !sinks.countOnly), totalPages_(sinks.totalPages),
+          device_(1, 1, QImage::Format_Mono), now_(now) {
         // Text is measured on a 1200 dpi device so that layout does not depend on the screen.
         device_.setDotsPerMeterX(47244);
         device_.setDotsPerMeterY(47244);
-        now_ = QDateTime::currentDateTime();
     }
 
     bool run() {
@@ -137,6 +155,7 @@ public:
             if (b.type == BandType::Summary && !place(b)) return false;
         if (overflow_) return tooManyPages();
         finishPage();
+        if (sinkFailed_) return fail(sinkError_, 0, 0);
         const QString total = QString::number(out_->pages.size());
         for (auto& pg : out_->pages)
             for (auto& it : pg.items)
@@ -151,6 +170,10 @@ private:
     PreparedReport* out_;
     Error* err_;
     TableSink* sink_;  // rows go there, and no page items are kept
+    PageSink* pageSink_;  // each page goes there when it is finished
+    const bool keepItems_;  // page items are made (kept, or kept until the page sink takes them)
+    const bool keepRows_;
+    const QString totalPages_;
     QImage device_;
     QDateTime now_;
     std::map<QString, std::unique_ptr<DataSlot>> slots_;
@@ -171,6 +194,7 @@ private:
 
     bool overflow_ = false;
     bool sinkFailed_ = false;
+    QString sinkError_;
     bool titlePending_ = false;
     static constexpr size_t kMaxPages = 100000;
 
@@ -520,6 +544,24 @@ private:
             y_ = save;
             y += b.height;
         }
+        if (pageSink_) handOff();
+    }
+
+    void handOff() {
+        std::vector<PreparedItem>& items = out_->pages.back().items;
+        // After an overflow or a failure the last page only collects what is still laid out.
+        if (!overflow_ && !sinkFailed_) {
+            if (!totalPages_.isEmpty())
+                for (auto& it : items)
+                    if (it.text.contains(kTotalPagesMark)) it.text.replace(kTotalPagesMark, totalPages_);
+            if (!pageSink_->page(*out_, out_->pages.back())) sinkFailed(pageSink_->errorText());
+        }
+        std::vector<PreparedItem>().swap(items);
+    }
+
+    void sinkFailed(const QString& text) {
+        sinkFailed_ = true;
+        sinkError_ = text;
     }
 
     void newPage() {
@@ -532,7 +574,7 @@ private:
         it.rect = QRectF(t_.page.left + c.cell->x, top, c.cell->w, std::max(0.1, height));
         it.text = text;
         it.cell = c.cell;
-        if (!sink_) out_->pages.back().items.push_back(std::move(it));
+        if (keepItems_) out_->pages.back().items.push_back(std::move(it));
     }
 
     void emitBand(const BandOut& o, double height) {
@@ -543,7 +585,7 @@ private:
             PreparedItem it;
             it.rect = QRectF(QPointF(t_.page.left + l.x1, y_ + l.y1), QPointF(t_.page.left + l.x2, y_ + l.y2));
             it.line = &l;
-            if (!sink_) items.push_back(it);
+            if (keepItems_) items.push_back(it);
         }
         y_ += height;
     }
@@ -626,7 +668,7 @@ private:
                     PreparedItem it;
                     it.rect = QRectF(QPointF(t_.page.left + l.x1, y_ + l.y1), QPointF(t_.page.left + l.x2, y_ + l.y2));
                     it.line = &l;
-                    if (!sink_) items.push_back(it);
+                    if (keepItems_) items.push_back(it);
                 }
                 used = std::max(used, std::min(room, fixedBottom));
                 first = false;
@@ -679,9 +721,10 @@ private:
             table_->captions.push_back(cap);
             table_->cells.push_back(c);
         }
-        if (sink_ && !sink_->beginTable(*out_, *table_)) sinkFailed_ = true;
+        if (sink_ && !sink_->beginTable(*out_, *table_)) sinkFailed(sink_->errorText());
     }
     void addTableRow() {
+        if (!sink_ && !keepRows_) return;
         std::vector<QVariant> row;
         row.reserve(table_->cells.size());
         for (const TextCell* c : table_->cells) {
@@ -689,7 +732,7 @@ private:
             row.push_back(e ? eval(*e) : QVariant(cellText(*c)));
         }
         if (!sink_) table_->rows.push_back(std::move(row));
-        else if (!sink_->row(*out_, *table_, row)) sinkFailed_ = true;
+        else if (!sink_->row(*out_, *table_, row)) sinkFailed(sink_->errorText());
     }
 
     bool runSection(int index) {
@@ -700,7 +743,7 @@ private:
             return fail(QStringLiteral("Data set \"%1\": %2").arg(d.name, cur.errorText()), s.master->line, s.master->column);
         d.opened = false;  // a second section over the same data set reads it again
         startTable(s);
-        if (sinkFailed_) return fail(sink_->errorText(), 0, 0);
+        if (sinkFailed_) return fail(sinkError_, 0, 0);
         if (cur.eof()) { d.load(d.a); d.ref.values = &d.a; return true; }
         resetAggregates(index, -1);
         if (s.header) {
@@ -743,7 +786,7 @@ private:
             accumulate(index);
             place(evaluate(*s.master));
             addTableRow();
-            if (sinkFailed_) return fail(sink_->errorText(), 0, 0);
+            if (sinkFailed_) return fail(sinkError_, 0, 0);
             std::swap(curRow, prevRow);
             firstRow = false;
             if (overflow_) return tooManyPages();
@@ -798,18 +841,27 @@ void Report::setVariable(const QString& name, const QVariant& value) { variables
 
 bool Report::prepare() {
     error_ = Error();
-    PreparedReport out;
-    out.tmpl = tmpl_;
-    out.name = tmpl_->name;
-    out.page = tmpl_->page;
-    Engine e(*tmpl_, cursors_, variables_, &out, &error_, sink_);
-    const bool ok = e.run();
-    for (Cursor* c : std::as_const(cursors_)) c->release();
-    if (!ok) {
-        if (!error_.isSet()) error_.text = QStringLiteral("The report could not be prepared");
-        prepared_ = PreparedReport();
-        return false;
+    const QDateTime now = QDateTime::currentDateTime();  // the same in both passes
+    auto run = [&](const Sinks& sinks, PreparedReport* out) {
+        out->tmpl = tmpl_;
+        out->name = tmpl_->name;
+        out->page = tmpl_->page;
+        Engine e(*tmpl_, cursors_, variables_, out, &error_, sinks, now);
+        const bool ok = e.run();
+        for (Cursor* c : std::as_const(cursors_)) c->release();
+        if (!ok && !error_.isSet()) error_.text = QStringLiteral("The report could not be prepared");
+        return ok;
+    };
+    prepared_ = PreparedReport();
+    Sinks sinks{sink_, pageSink_, false, {}};
+    if (pageSink_ && showsTotalPages(*tmpl_)) {
+        // Pages leave before the last one is laid out, so the count comes from a pass of its own.
+        PreparedReport counted;
+        if (!run(Sinks{nullptr, nullptr, true, {}}, &counted)) return false;
+        sinks.totalPages = QString::number(counted.pages.size());
     }
+    PreparedReport out;
+    if (!run(sinks, &out)) return false;
     prepared_ = std::move(out);
     return true;
 }

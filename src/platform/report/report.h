@@ -44,6 +44,11 @@ public:
     // each table row to the sink instead of keeping it, so that memory does not grow with
     // the rows. Not owned; null (the default) keeps everything.
     void setTableSink(TableSink* sink) { sink_ = sink; }
+    // For exports that draw the pages one after another (PDF, text): each page goes to the
+    // sink when it is finished and is not kept, nor are the table rows (unless a table sink
+    // takes them). A template that shows the page count is laid out twice: first to count
+    // the pages, keeping nothing, then for the sink with the count known. Not owned.
+    void setPageSink(PageSink* sink) { pageSink_ = sink; }
     const PreparedReport& prepared() const { return prepared_; }
     const Error& error() const { return error_; }
 
@@ -54,6 +59,7 @@ private:
     PreparedReport prepared_;
     Error error_;
     TableSink* sink_ = nullptr;
+    PageSink* pageSink_ = nullptr;
 };
 
 }  // namespace qv::report

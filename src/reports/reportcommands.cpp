@@ -73,8 +73,8 @@ namespace {
 
 // Earlier default templates, byte for byte (SHA-256): a run folder copy that is one of them
 // was never edited and is replaced by the current default; any other copy is the user's.
-// Earlier defaults added up different species or profiles, and showed small g/s figures
-// with too few significant digits.
+// Earlier defaults added up different species or profiles, showed small g/s figures with
+// too few significant digits, or cut long texts at the column's edge.
 bool supersededDefault(const QString& path) {
     static const char* const kOld[] = {
         "405aaad0e16ca3b3891daa245f03add9b4006e2c3b38d83fdfe3e126f7859209",  // source_detail.fr3
@@ -82,8 +82,10 @@ bool supersededDefault(const QString& path) {
         "38327f392cb4417aa4f4a98b3a438bf6433588686a8f01c4ce77ea4eb41bcc6e",  // profiles.fr3
         "8676f5576c4c83b930ba62fcc7624aec05bebda786f3a593022a48b7398416fd",  // emission_summary.fr3
         "0cc70c096695640a817fee2384395ef7c0507ed7bbf00f3bf16e5a74d7b1d2bf",  // process_emissions.fr3
+        "7d7587d202ce95b63ed14cdb288d00977c3b7791a8748fa5730c704fb0484048",  // process_emissions.fr3
         "f4605e3c34ed670a39520169de359cd843dd32c8f1e2a1d14097c6e0ca6657d6",  // modsrcdet.fr3
         "2857e9055bdb228c027dac85c623a1eaf5d04e49865944d0a9bb34c61fa5c9b6",  // calculation_of_emissions.fr3
+        "673bc71b32688455d5d3a184fc1069bb0484cde557c2188ac89c5d27d5b4a68c",  // variables.fr3
     };
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;

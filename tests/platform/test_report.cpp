@@ -195,6 +195,47 @@ TEST(ReportEngine, PagesRepeatHeadersAndNumberEveryPage) {
     EXPECT_TRUE(allTexts(p).contains(QString::number(sumA, 'f', 9).rightJustified(16)));
 }
 
+// Nested group headers go to the next page together with their first row: none is left
+// alone at a page foot. A footer with minrows is left out for a group of fewer rows.
+TEST(ReportEngine, HeadersStayWithTheirFirstRowAndOneRowTotalsAreLeftOut) {
+    const QByteArray xml = R"(<report name="Nested">
+  <page size="A4" orientation="portrait" left="10" top="10" right="10" bottom="10"/>
+  <groupheader height="7" expression='[ds."D"]'><text x="0" y="0" w="100" h="5">Dept [ds."D"]</text></groupheader>
+  <groupheader height="7" expression='[ds."O"]'><text x="5" y="0" w="100" h="5">Op [ds."O"]</text></groupheader>
+  <masterdata height="5" dataset="ds"><text x="10" y="0" w="60" h="5" caption="S">[ds."S"]</text></masterdata>
+  <groupfooter height="5" minrows="2"><text x="10" y="0" w="60" h="5">Total [ds."O"] [COUNT()]</text></groupfooter>
+  <groupfooter height="3"></groupfooter>
+</report>)";
+    // Groups of one to four rows: the headers of some groups fall near a page foot.
+    MemoryCursor ds({"D", "O", "S"}, {});
+    int rows = 0;
+    for (int d = 0; d < 12; ++d)
+        for (int o = 0; o < 5; ++o)
+            for (int i = 0; i <= (d + o) % 4; ++i)
+                ds.addRow({QString("D%1").arg(d), QString("O%1.%2").arg(d).arg(o), QString("S%1").arg(rows++)});
+    Report r;
+    ASSERT_TRUE(r.loadFromData(xml, "nested.fr3")) << r.error().message().toStdString();
+    r.bind("ds", &ds);
+    ASSERT_TRUE(r.prepare()) << r.error().message().toStdString();
+    const PreparedReport& p = r.prepared();
+    ASSERT_GE(p.pages.size(), 3u);
+    int totals = 0;
+    for (size_t i = 0; i < p.pages.size(); ++i) {
+        const QStringList t = pageTexts(p, i);
+        ASSERT_FALSE(t.isEmpty());
+        EXPECT_FALSE(t.last().startsWith("Dept ") || t.last().startsWith("Op ")) << "page " << i << ": " << t.last().toStdString();
+        for (const QString& x : t)
+            if (x.startsWith("Total ")) {
+                ++totals;
+                EXPECT_GE(x.section(' ', 2).toInt(), 2) << x.toStdString();
+            }
+    }
+    int groupsOfTwoOrMore = 0;
+    for (int d = 0; d < 12; ++d)
+        for (int o = 0; o < 5; ++o) groupsOfTwoOrMore += (d + o) % 4 >= 1;
+    EXPECT_EQ(totals, groupsOfTwoOrMore);
+}
+
 TEST(ReportEngine, LongTextGrowsAndBreaksAcrossPages) {
     QStringList words;
     for (int i = 0; i < 1500; ++i) words << QString("w%1").arg(i);

@@ -1,5 +1,8 @@
 #include <QApplication>
 #include <QFile>
+#include <QImage>
+#include <QFontMetricsF>
+#include <QFont>
 #include <QTimer>
 
 #include <map>
@@ -105,8 +108,8 @@ std::vector<std::pair<QString, QString>> footerSums(const qv::report::Report& r,
     return out;
 }
 
-// Totals add like with like: per species within a process, per profile; never a sum
-// across species or profiles.
+// Totals add like with like: per species within a process (where it has more than one
+// row), per profile; never a sum across species or profiles.
 TEST_F(ReportCommands, TotalsArePerSpeciesAndPerProfile) {
     start(true);
     selectPeriod("2024", "6");
@@ -121,7 +124,7 @@ TEST_F(ReportCommands, TotalsArePerSpeciesAndPerProfile) {
     auto fixed = [](double v) { return QString::asprintf("%.6g", v); };
     for (const auto& [species, value] : footerSums(r, "Total ")) got.insert({species, value});
     for (const auto& row : db().query("select species_id, sum(emission) from srcdet where recmedtp in ('AS','AF') "
-                                      "group by department, operation, process, species_id").rows)
+                                      "group by department, operation, process, species_id having count(*) > 1").rows)
         want.insert({row[0].toString(), fixed(row[1].toDouble())});
     ASSERT_GT(want.size(), 5u);
     EXPECT_EQ(got, want);
@@ -135,6 +138,38 @@ TEST_F(ReportCommands, TotalsArePerSpeciesAndPerProfile) {
         expected.insert(row[0].toString() + "=" + QString::number(row[1].toDouble(), 'f', 5));
     ASSERT_GT(expected.size(), 2u);
     EXPECT_EQ(profiles, expected);
+}
+
+// On the demo, every text of every default report fits its column: the longest species,
+// reference and source names are shown whole, not cut at the cell's edge.
+TEST_F(ReportCommands, DemoTextsFitTheirColumns) {
+    start(true);
+    selectPeriod("2024", "6");
+    state.selectedScenario = "0";
+    state.updateInterval = 1;  // the demo's monthly interval, for the period table
+    QImage device(1, 1, QImage::Format_Mono);
+    device.setDotsPerMeterX(47244);
+    device.setDotsPerMeterY(47244);
+    const double mmPerPx = 25.4 / device.logicalDpiX();
+    std::vector<ReportCommand> all(std::begin(kAll), std::end(kAll));
+    all.push_back(ReportCommand::PeriodEmissions);
+    for (ReportCommand c : all) {
+        SCOPED_TRACE(qv::ReportTemplateFile(c).toStdString());
+        qv::report::Report r;
+        ASSERT_TRUE(run(c, r)) << messages.join("; ").toStdString();
+        for (const auto& page : r.prepared().pages)
+            for (const auto& item : page.items) {
+                if (!item.cell || item.cell->wrap) continue;
+                QFont font(item.cell->font.family);
+                font.setPointSizeF(item.cell->font.size);
+                font.setBold(item.cell->font.bold);
+                font.setItalic(item.cell->font.italic);
+                const QFontMetricsF fm(font, &device);
+                for (const QString& line : item.text.split('\n'))
+                    EXPECT_LE(fm.horizontalAdvance(line.trimmed()) * mmPerPx, item.rect.width() - 1.0 + 1e-6)
+                        << line.toStdString();
+            }
+    }
 }
 
 // The shares of one species' total add up to 100 per cent.

@@ -756,6 +756,11 @@ private:
         std::vector<QVariant>* prevRow = &d.b;
         bool firstRow = true;
         lineNo_ = 0;
+        std::vector<int> groupRows(levels, 0);  // rows of each open group so far
+        auto footer = [&](size_t g) {
+            const Band* f = s.groupFooters[g];
+            if (f && groupRows[g] >= f->minRows) place(*f);
+        };
         while (!cur.eof()) {
             d.load(*curRow);
             d.ref.values = curRow;
@@ -768,21 +773,30 @@ private:
             if (firstRow) change = 0;
             if (!firstRow && change < levels) {
                 d.ref.values = prevRow;
-                for (size_t g = levels; g-- > change;)
-                    if (s.groupFooters[g]) place(*s.groupFooters[g]);
+                for (size_t g = levels; g-- > change;) footer(g);
                 d.ref.values = curRow;
             }
+            for (size_t g = change; g < levels; ++g) groupRows[g] = 0;
             resetAggregates(index, int(change));
             repeatGroups_.resize(levels);
             for (size_t g = change; g < levels; ++g) repeatGroups_[g] = nullptr;
+            // The headers that open here stay together with the first row: none is left
+            // alone at the foot of a page.
+            std::vector<BandOut> heads;
+            double need = s.master->height;
+            bool ownPage = false;
             for (size_t g = change; g < levels; ++g) {
-                BandOut h = evaluate(*s.groupHeaders[g]);
-                // Keep a group header with its first row.
-                if (y_ + h.height + s.master->height > bottom() && !pageEmpty_ && !h.band->newPage) newPage();
-                place(std::move(h));
+                heads.push_back(evaluate(*s.groupHeaders[g]));
+                need += heads.back().height;
+                ownPage = ownPage || heads.back().band->newPage;
+            }
+            if (!heads.empty() && y_ + need > bottom() && !pageEmpty_ && !ownPage) newPage();
+            for (size_t g = change; g < levels; ++g) {
+                place(std::move(heads[g - change]));
                 if (s.groupHeaders[g]->repeat) repeatGroups_[g] = s.groupHeaders[g];
             }
             ++lineNo_;
+            for (int& n : groupRows) ++n;
             accumulate(index);
             place(evaluate(*s.master));
             addTableRow();
@@ -796,8 +810,7 @@ private:
             return fail(QStringLiteral("Data set \"%1\": %2").arg(d.name, cur.errorText()), s.master->line,
                         s.master->column);
         d.ref.values = prevRow;
-        for (size_t g = levels; g-- > 0;)
-            if (s.groupFooters[g]) place(*s.groupFooters[g]);
+        for (size_t g = levels; g-- > 0;) footer(g);
         repeatGroups_.clear();
         repeatHeader_ = nullptr;
         if (s.footer) place(*s.footer);

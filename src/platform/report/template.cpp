@@ -196,6 +196,10 @@ private:
             else if (n == QLatin1String("newpage")) { if (!boolean(a, &b.newPage)) return false; }
             else if (n == QLatin1String("repeat") && b.type == BandType::GroupHeader) {
                 if (!boolean(a, &b.repeat)) return false;
+            } else if (n == QLatin1String("minrows") && b.type == BandType::GroupFooter) {
+                double rows = 0;
+                if (!number(a, &rows, 0, 1000000)) return false;
+                b.minRows = int(rows);
             }
             else return unknownAttribute(a);
         }

@@ -105,6 +105,7 @@ struct Band {
     std::shared_ptr<Expr> expression;    // group header
     bool newPage = false;                // start on a new page
     bool repeat = false;                 // group header: printed again at the top of each page of its group
+    int minRows = 0;                     // group footer: left out when its group has fewer rows (a total of one row)
     std::vector<TextCell> cells;
     std::vector<LineItem> lines;
     int line = 0, column = 0;

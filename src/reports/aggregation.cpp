@@ -175,6 +175,31 @@ bool WriteStackEmissionCsv(sql::Connection& db, const QString& path, qint64* row
     return true;
 }
 
+bool StackEmissionDetailLines(sql::Connection& db, const QString& periodEnd, int scenario, const QString& modeText,
+                              QList<QStringList>* lines, QString* error) {
+    lines->clear();
+    // What the figures are, then each row with the source it comes from.
+    *lines << QStringList{QStringLiteral("PERIOD"), periodEnd} << QStringList{QStringLiteral("SCENARIO"), QString::number(scenario)}
+           << QStringList{QStringLiteral("MODE"), modeText}
+           << (QStringList{QStringLiteral("SOURCE")} + exportHeader());
+    sql::Statement q(db, QStringLiteral("select prsource.source, stkemiss.species_id, stkemiss.cas, stkemiss.recmedid, "
+                                        "stkemiss.recmedtp, stkemiss.emission from stkemiss left join prsource on "
+                                        "prsource.srecord = stkemiss.srecord order by stkemiss.rowid"));
+    while (q.next())
+        *lines << QStringList{q.value(0).toString().trimmed(), q.value(1).toString(), q.value(2).toString(),
+                              q.value(3).toString(), q.value(4).toString(), FormatFixed(q.value(5).toDouble())};
+    if (!q.ok()) {
+        if (error) *error = q.error();
+        lines->clear();
+        return false;
+    }
+    return true;
+}
+
+QString EmissionDetailFileName(const QString& folder, const QString& modeText, const QString& scenarioText) {
+    return folder + QStringLiteral("/emiss_") + modeText + u'_' + scenarioText + QStringLiteral("_detail.csv");
+}
+
 QString EmissionFileName(const QString& folder, const QString& modeText, const QString& scenarioText) {
     return folder + QStringLiteral("/emiss_") + modeText + u'_' + scenarioText + QStringLiteral(".csv");
 }

@@ -70,4 +70,12 @@ bool WriteStackEmissionCsv(sql::Connection& db, const QString& path, qint64* row
 // "emiss_" + mode text + "_" + scenario text + ".csv" in the folder.
 QString EmissionFileName(const QString& folder, const QString& modeText, const QString& scenarioText);
 
+// The export with what it is beside it (other programs read the file above as it is): the
+// lines PERIOD, SCENARIO and MODE with their values, then the export's header and rows with
+// the source's name in front. Written beside the export as EmissionDetailFileName.
+bool StackEmissionDetailLines(sql::Connection& db, const QString& periodEnd, int scenario, const QString& modeText,
+                              QList<QStringList>* lines, QString* error);
+// "emiss_" + mode text + "_" + scenario text + "_detail.csv" in the folder.
+QString EmissionDetailFileName(const QString& folder, const QString& modeText, const QString& scenarioText);
+
 }  // namespace qv

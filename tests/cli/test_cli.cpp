@@ -180,13 +180,21 @@ TEST_F(CliTest, AggregateWritesTheExportAndTransfers) {
     const QString file = tmp.filePath("out/emiss.csv");
     ASSERT_TRUE(QDir().mkpath(tmp.filePath("out")));
     const QStringList args = {"aggregate", "--runbase", "demo", "--period", "2023-06", "--scenario", "0",
-                              "--mode", "period", "--csv", "out/emiss.csv", "--transfer"};
+                              "--mode", "period", "--csv", "out/emiss.csv", "--transfer",
+                              "--detail-csv", "out/detail.csv"};
     Result r = run(args);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QString text = readFile(file);
     EXPECT_TRUE(text.startsWith("SPECIES_ID,CAS,EMISSION PT,EMISSION TYPE,EMISSION RATE (g/s)\r\n"));
     const int rows = int(text.count("\r\n")) - 1;
     EXPECT_GT(rows, 10);
+    // the same rows with what they are and the source of each
+    const QString detail = readFile(tmp.filePath("out/detail.csv"));
+    EXPECT_TRUE(detail.startsWith("PERIOD,2023-06-30\r\nSCENARIO,0\r\nMODE,period\r\n"
+                                  "SOURCE,SPECIES_ID,CAS,EMISSION PT,EMISSION TYPE,EMISSION RATE (g/s)\r\n"))
+        << detail.left(200).toStdString();
+    EXPECT_EQ(int(detail.count("\r\n")) - 4, rows);
+    EXPECT_TRUE(detail.contains("\r\nDRYER1,")) << detail.left(400).toStdString();
     {
         auto db = open();
         qv::sql::Rows n;

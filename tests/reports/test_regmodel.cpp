@@ -118,8 +118,20 @@ TEST_F(Regmodel, AnnualModeGridTransferAndCsvOfTwoSourcesThroughOnePoint) {
               "\"Acid, acetic\",64-19-7,E1,AS," + gps(4) + "\r\n"
               "Lead,7439-92-1,E1,AS," + gps(4) + "\r\n");
     EXPECT_EQ(gps(2), "     0.000826720");
+    // beside it, what the figures are and the source of each row
+    const QString detail = tmp.path() + "/emiss_annual_2_detail.csv";
+    QFile d(detail);
+    ASSERT_TRUE(d.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(d.readAll()),
+              "PERIOD,2024-03-31\r\nSCENARIO,2\r\nMODE,annual\r\n"
+              "SOURCE,SPECIES_ID,CAS,EMISSION PT,EMISSION TYPE,EMISSION RATE (g/s)\r\n"
+              "S1,\"Acid, acetic\",64-19-7,E1,AS," + gps(2) + "\r\n"
+              "S1,Lead,7439-92-1,E1,AS," + gps(2) + "\r\n"
+              "S2,\"Acid, acetic\",64-19-7,E1,AS," + gps(4) + "\r\n"
+              "S2,Lead,7439-92-1,E1,AS," + gps(4) + "\r\n");
     EXPECT_EQ(ps.p.all, QStringList({"Transferred emission data to the scenemiss table",
-                                     "Exported the emission data to " + file}));
+                                     "Exported the emission data to " + file +
+                                         "\nwith period, scenario, mode and source: " + detail}));
 }
 
 TEST_F(Regmodel, EmptyAggregateKeepsTheListsAndWritesNothing) {

@@ -56,8 +56,9 @@ const char* const kUsageText =
     "  calc      --period YYYY-MM --scenario N [--streams 12,15-40]\n"
     "            calculates and stores the rates of the scenario's streams\n"
     "  aggregate --period YYYY-MM --scenario N --mode permit|period|annual\n"
-    "            [--csv FILE] [--transfer] [--replace]\n"
+    "            [--csv FILE] [--detail-csv FILE] [--transfer] [--replace]\n"
     "            emissions in g/s per source, point and species; --csv writes the export,\n"
+    "            --detail-csv the same rows with period, scenario, mode and source,\n"
     "            --transfer stores them in scenemiss\n"
     "  report NAME --period YYYY-MM [--scenario N]\n"
     "            (--pdf FILE | --csv FILE | --xlsx FILE | --txt FILE) [--replace]\n"
@@ -103,7 +104,7 @@ struct Args {
 };
 
 const QStringList kValueOptions = {"--runbase", "--database-dir", "--period", "--scenario", "--streams",
-                                   "--mode", "--csv", "--pdf", "--xlsx", "--txt", "--model-db", "--run",
+                                   "--mode", "--csv", "--detail-csv", "--pdf", "--xlsx", "--txt", "--model-db", "--run",
                                    "--plant-db", "--plant", "--species", "--cas", "--out",
                                    "--out-dir", "--groups"};
 const QStringList kFlagOptions = {"--transfer", "--replace", "--all-species", "--monthly", "--include-form",
@@ -413,13 +414,16 @@ bool mayWrite(const QString& file);
 int runAggregate(const Args& a) {
     QString problem;
     int scenario = 0;
-    if (!checkOptions(a, {"--scenario", "--mode", "--csv", "--transfer", "--replace"}, &problem) ||
+    if (!checkOptions(a, {"--scenario", "--mode", "--csv", "--detail-csv", "--transfer", "--replace"}, &problem) ||
         !readScenario(a, true, &scenario, &problem))
         return usage(problem);
     const int mode = ModeOfText(a.values.value("--mode"));
     if (mode == 0) return usage(QStringLiteral("--mode must be permit, period or annual."));
     const QString csvFile = a.values.value("--csv");
     if (a.values.contains("--csv") && csvFile.isEmpty()) return usage(QStringLiteral("--csv needs a file name."));
+    const QString detailFile = a.values.value("--detail-csv");
+    if (a.values.contains("--detail-csv") && detailFile.isEmpty())
+        return usage(QStringLiteral("--detail-csv needs a file name."));
 
     Session ses;
     if (int rc = ses.open(a, true)) return rc;
@@ -438,6 +442,15 @@ int runAggregate(const Args& a) {
         if (!WriteStackEmissionCsv(db, csvFile, &rows, &err)) return fail(QStringLiteral("Could not save to csv: ") + err);
         std::printf("Exported the emission data to %s (%lld rows)\n", csvFile.toLocal8Bit().constData(),
                     static_cast<long long>(rows));
+    }
+    if (!detailFile.isEmpty()) {
+        if (!mayWrite(detailFile)) return kFailed;
+        QList<QStringList> lines;
+        if (!StackEmissionDetailLines(db, ses.s.PeriodEndDate(), scenario, ModeText(mode), &lines, &err) ||
+            !csv::writeFile(detailFile, lines, &err))
+            return fail(QStringLiteral("Could not save to csv: ") + err);
+        std::printf("Exported the emission data with period, scenario, mode and source to %s\n",
+                    detailFile.toLocal8Bit().constData());
     }
     if (a.flags.contains("--transfer")) {
         if (!TransferStackEmissions(db, scenario, ModeText(mode), &err))
@@ -663,7 +676,7 @@ int main(int argc, char** argv) {
     if (!parseArgs(argList, &a, &problem)) return usage(problem);
     // The work runs in the runbase's run folder: the user's paths are taken from here.
     for (const char* option :
-         {"--database-dir", "--csv", "--pdf", "--xlsx", "--txt", "--model-db", "--plant-db", "--out", "--out-dir"})
+         {"--database-dir", "--csv", "--detail-csv", "--pdf", "--xlsx", "--txt", "--model-db", "--plant-db", "--out", "--out-dir"})
         if (a.values.contains(option) && !a.values.value(option).isEmpty())
             a.values[option] = QFileInfo(a.values.value(option)).absoluteFilePath();
 

@@ -175,11 +175,23 @@ void Tfrmregmodel::btsavecsvClick() {
     for (int i = 0; i < lines.size(); ++i)
         for (int k = 0; k < lines[i].size(); ++k) ui->sgrid2->setItem(i, k, new QTableWidgetItem(lines[i][k]));
     const QString file = EmissionFileName(s_.runFolder, ModeText(mode()), s_.selectedScenario);
-    if (csv::writeFile(file, lines, &error))
-        prompts().message(QStringLiteral("Exported the emission data to ") + file);
-    else
-        prompts().message(QStringLiteral("Could not save to csv: ") + error);
+    const bool written = csv::writeFile(file, lines, &error);
     ui->sgrid2->setRowCount(0);
+    if (!written) {
+        prompts().message(QStringLiteral("Could not save to csv: ") + error);
+        return;
+    }
+    // Beside it, the same rows with the period, scenario, mode and source they belong to.
+    const QString detail = EmissionDetailFileName(s_.runFolder, ModeText(mode()), s_.selectedScenario);
+    QList<QStringList> detailLines;
+    if (!StackEmissionDetailLines(rb_.qvrcon(), s_.PeriodEndDate(), n, ModeText(mode()), &detailLines, &error) ||
+        !csv::writeFile(detail, detailLines, &error)) {
+        prompts().message(QStringLiteral("Exported the emission data to ") + file +
+                          QStringLiteral("\nCould not save the detailed csv: ") + error);
+        return;
+    }
+    prompts().message(QStringLiteral("Exported the emission data to %1\nwith period, scenario, mode and source: %2")
+                          .arg(file, detail));
 }
 
 AermodRequest Tfrmregmodel::aermodRequest() const {

@@ -107,29 +107,38 @@ bool Tfindfrm::find(const QString& name) {
     return true;
 }
 
-bool Tfindsfrm::find(const QString& text) {
+namespace {
+using NamedFn = bool (*)(sql::Connection&, const QString&, QList<qlonglong>*, QString*);
+using PlaceFn = bool (*)(sql::Connection&, const QString&, TreePlace*, QString*);
+
+// What was typed, to one record and its place in the tree; false with the message shown.
+bool locate(sql::Connection& db, const QString& text, const char* what, NamedFn named, PlaceFn placeOf,
+            qlonglong* n, TreePlace* p) {
     if (text.trimmed().isEmpty()) {
-        prompts().message(QStringLiteral("Select or enter a source number"));
+        prompts().message(QStringLiteral("Select or enter a %1 number").arg(QLatin1String(what)));
         return false;
     }
     QList<qlonglong> numbers;
     QString error;
-    if (!SourcesNamed(rb_.qvrcon(), text, &numbers, &error)) {
+    auto failed = [&] {
         prompts().message(QStringLiteral("Error accessing the database: ") + error);
         return false;
-    }
-    qlonglong n = 0;
-    if (!onlyOne(numbers, text, "source", &n)) return false;
-    const QString number = QString::number(n);
-    TreePlace p;
-    if (!PlaceOfSource(rb_.qvrcon(), number, &p, &error)) {
-        prompts().message(QStringLiteral("Error accessing the database: ") + error);
-        return false;
-    }
-    if (!p.found) {
+    };
+    if (!named(db, text, &numbers, &error)) return failed();
+    if (!onlyOne(numbers, text, what, n)) return false;
+    if (!placeOf(db, QString::number(*n), p, &error)) return failed();
+    if (!p->found) {
         prompts().message(QStringLiteral("Could not find a matching process"));
         return false;
     }
+    return true;
+}
+}  // namespace
+
+bool Tfindsfrm::find(const QString& text) {
+    qlonglong n = 0;
+    TreePlace p;
+    if (!locate(rb_.qvrcon(), text, "source", SourcesNamed, PlaceOfSource, &n, &p)) return false;
     plant_.selectNode(p.process);
     accept();
     plant_.showSource(p.source);
@@ -137,28 +146,9 @@ bool Tfindsfrm::find(const QString& text) {
 }
 
 bool Tfinddfrm::find(const QString& text) {
-    if (text.trimmed().isEmpty()) {
-        prompts().message(QStringLiteral("Select or enter a stream number"));
-        return false;
-    }
-    QList<qlonglong> numbers;
-    QString error;
-    if (!StreamsNamed(rb_.qvrcon(), text, &numbers, &error)) {
-        prompts().message(QStringLiteral("Error accessing the database: ") + error);
-        return false;
-    }
     qlonglong n = 0;
-    if (!onlyOne(numbers, text, "stream", &n)) return false;
-    const QString number = QString::number(n);
     TreePlace p;
-    if (!PlaceOfStream(rb_.qvrcon(), number, &p, &error)) {
-        prompts().message(QStringLiteral("Error accessing the database: ") + error);
-        return false;
-    }
-    if (!p.found) {
-        prompts().message(QStringLiteral("Could not find a matching process"));
-        return false;
-    }
+    if (!locate(rb_.qvrcon(), text, "stream", StreamsNamed, PlaceOfStream, &n, &p)) return false;
     if (p.process.isEmpty() || p.source.isEmpty()) {
         prompts().message(QStringLiteral("No active source for this stream found"));
         return false;

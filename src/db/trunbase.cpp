@@ -157,12 +157,16 @@ Trunbase::Verify Trunbase::VerifyRunbase(QString* error) {
         return Verify::NotVerified;
     }
     BusyCursor busy;
-    if (!qvrcon_.execScript(CreateSchemaScript())) {
-        const QString e = qvrcon_.lastError();
-        if (qvrcon_.inTransaction()) qvrcon_.execScript(QStringLiteral("ROLLBACK"));
-        qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = on"));
-        if (error) *error = e;
-        return Verify::Error;
+    // The script turns enforcement off and on itself; a failure in between leaves it off
+    // unless the guard puts it back after the rollback.
+    {
+        sql::ForeignKeysOff fkOff(qvrcon_);
+        if (!qvrcon_.execScript(CreateSchemaScript())) {
+            const QString e = qvrcon_.lastError();
+            if (qvrcon_.inTransaction()) qvrcon_.execScript(QStringLiteral("ROLLBACK"));
+            if (error) *error = e;
+            return Verify::Error;
+        }
     }
     return Verify::Verified;
 }
@@ -356,17 +360,15 @@ bool Trunbase::hasSnapshotStreams() {
 // Runs a cascade as one transaction. Enforcement is off for its length (it deletes parents
 // of rows that unused tables may still name), and children go before their parents.
 bool Trunbase::cascade(const std::function<bool(QString*)>& work) {
-    const bool outer = !qvrcon_.inTransaction();
-    if (outer) qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = off"));
     QString failure;
     bool ok;
     {
+        sql::ForeignKeysOff fkOff(qvrcon_);
         sql::Transaction t(qvrcon_);
         ok = t.ok() && work(&failure);
         if (ok) ok = t.commit();
         if (!ok && failure.isEmpty()) failure = qvrcon_.lastError();
     }
-    if (outer) qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = on"));
     if (!ok) prompts().message(failure);
     return ok;
 }
@@ -478,14 +480,15 @@ QString Trunbase::FacilityName() { return lookup(QStringLiteral("select plant fr
 bool Trunbase::AddProcess(const QString& process, const QString& operation, const QString& department,
                           const QString& plant, const QString& proctype, QString* error, qlonglong* record) {
     const qlonglong next = qvrcon_.scalar(QStringLiteral("select max(record) as record from process")).toLongLong() + 1;
-    qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = off"));
-    const bool ok = qvrcon_.exec(QStringLiteral("insert into process (record,process,operation,department,plant,proctype) "
-                                                "values (?, ?, ?, ?, ?, ?)"),
-                                 {next, process, operation, department, plant, proctype});
-    const QString e = qvrcon_.lastError();
-    qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = on"));
+    bool ok;
+    {
+        sql::ForeignKeysOff fkOff(qvrcon_);
+        ok = qvrcon_.exec(QStringLiteral("insert into process (record,process,operation,department,plant,proctype) "
+                                         "values (?, ?, ?, ?, ?, ?)"),
+                          {next, process, operation, department, plant, proctype});
+    }
     if (!ok) {
-        if (error) *error = e;
+        if (error) *error = qvrcon_.lastError();
         return false;
     }
     if (record) *record = next;
@@ -550,14 +553,13 @@ bool Trunbase::AddStream(qlonglong srecord, const QString& component, const QStr
         return {};
     };
     QString failure;
-    qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = off"));
     {
+        sql::ForeignKeysOff fkOff(qvrcon_);
         sql::Transaction t(qvrcon_);
         failure = t.ok() ? steps() : QStringLiteral("Error creating stream record; ") + qvrcon_.lastError();
         if (failure.isEmpty() && !t.commit())
             failure = QStringLiteral("Error creating stream record; ") + qvrcon_.lastError();
     }
-    qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = on"));
     if (!failure.isEmpty()) {
         if (error) *error = failure;
         return false;

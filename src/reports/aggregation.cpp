@@ -203,7 +203,7 @@ bool StackEmissions::BuildFor(int mode, int scenario, const QString& periodEnd, 
 
     // One transaction: the snapshot, the table and both views are replaced together, with
     // one commit, and a failure leaves all of them as they were.
-    ForeignKeysOff fkOff(db);
+    sql::ForeignKeysOff fkOff(db);
     sql::Transaction tx(db);
     if (!tx.ok()) return fail(QStringLiteral("Could not activate database: ") + db.lastError());
     snapshot_.ensure();  // reports its own failures; the aggregation goes on with what it holds

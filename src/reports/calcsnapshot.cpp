@@ -247,21 +247,6 @@ bool CalcSnapshot::runStep(const QString& sql, const QString& failure, const sql
     return true;
 }
 
-ForeignKeysOff::ForeignKeysOff(sql::Connection& db) : db_(db) {
-    // The pragma is ignored inside a transaction: then the caller has set it already.
-    if (db_.inTransaction()) return;
-    restore_ = db_.scalar(QStringLiteral("PRAGMA foreign_keys")).toInt() != 0;
-    if (restore_) db_.execScript(QStringLiteral("PRAGMA foreign_keys = off"));
-}
-
-ForeignKeysOff::~ForeignKeysOff() {
-    if (restore_) {
-        const QString e = db_.lastError();
-        db_.execScript(QStringLiteral("PRAGMA foreign_keys = on"));
-        db_.setLastError(e);
-    }
-}
-
 bool CalcSnapshot::RebuildCalcSnapshot() { return RebuildFor(s_.PeriodEndDate()); }
 
 bool CalcSnapshot::RebuildFor(const QString& periodEnd) {
@@ -305,7 +290,7 @@ bool CalcSnapshot::build(const QString& periodEnd) {
     auto& db = rb_.qvrcon();
     // The copy of the streams refers to sources and emission points, and a stream may name
     // a point that does not exist yet: the copy is made with enforcement off.
-    ForeignKeysOff fkOff(db);
+    sql::ForeignKeysOff fkOff(db);
     // A runbase whose tables came after it was opened gets its journal now.
     Stored st;
     bool journal = readStored(&st);

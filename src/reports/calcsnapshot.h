@@ -40,7 +40,7 @@ public:
     bool RebuildFor(const QString& periodEnd);
     // Builds only when something is stale; what readers call before they read. Inside a
     // caller's transaction it builds within it (the caller turns foreign keys off first,
-    // see ForeignKeysOff).
+    // see sql::ForeignKeysOff).
     bool ensure();
     // The snapshot in the file is built for the selected period and nothing has changed.
     bool isCurrent();
@@ -79,20 +79,6 @@ private:
     QString verifiedFingerprint_;
     QString failure_;
     Counters counters_;
-};
-
-// Foreign key enforcement off for a scope outside any transaction (the pragma is ignored
-// inside one): the snapshot's copy of the streams may refer to points that do not exist.
-class ForeignKeysOff {
-public:
-    explicit ForeignKeysOff(sql::Connection& db);
-    ~ForeignKeysOff();
-    ForeignKeysOff(const ForeignKeysOff&) = delete;
-    ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
-
-private:
-    sql::Connection& db_;
-    bool restore_ = false;
 };
 
 }  // namespace qv

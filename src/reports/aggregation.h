@@ -37,11 +37,6 @@ public:
     // the range of whole bits, which then matches no source).
     static QVariant ScenarioBit(int scenario);
 
-    // The unoptimised statements of a mode (stkemiss, CHEMTOT, SRCDET) for comparison in
-    // tests and benchmarks. realArithmetic computes in floating point whatever the stored
-    // types, as BuildStackEmissions does.
-    static QStringList LiteralStatements(int mode, int scenario, const QString& periodEnd, bool realArithmetic);
-
 private:
     Trunbase& rb_;
     CalcSnapshot& snapshot_;

@@ -11,27 +11,6 @@ namespace qv {
 
 namespace {
 
-const char* kStep1 =
-    "drop table if exists cpremhist;create table cpremhist as select premiss.detrecord,premiss.srecord,"
-    "premiss.specno,premiss.component,premiss.recmedtp, premiss.recmedid,premhist.emrate,premhist.period "
-    "from premiss join premhist on premiss.detrecord = premhist.detrecord";
-const char* kStep2 =
-    "CREATE TABLE if not exists cprsrchist (ID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, SRECORD INTEGER "
-    "NOT NULL,PINTERVAL NUMERIC (10, 0) NOT NULL,PERIOD DATETIME NOT NULL, PRODUCTION NUMERIC (17, 6),"
-    "PWEEKSPERPRD NUMERIC (2, 0),PDAYSPERWK NUMERIC (1, 0),PHRSPERDAY NUMERIC (2, 0), UNITS VARCHAR (40),"
-    "TAG VARCHAR (40));delete from cprsrchist;";
-const char* kStep3 = "delete from cprsrchist; insert into cprsrchist select * from prsrchist;";
-const char* kStep4 =
-    "create table if not exists cpremiss (DETRECORD INTEGER NOT NULL PRIMARY KEY ASC,SRECORD INTEGER "
-    "CONSTRAINT FK_prsource REFERENCES prsource (srecord) NOT NULL,SPECNO CHAR (5),COMPONENT VARCHAR (10), "
-    "RECMEDTP VARCHAR (2),EMRATE NUMERIC (19, 9),PROCED TEXT,RECMEDID VARCHAR (10) CONSTRAINT FK_emisspt "
-    "REFERENCES emisspt (recmedid),EMETHOD VARCHAR (2),DQUALITY VARCHAR (10),CONSTRAINT PK_premiss); "
-    "delete from cpremiss;";
-const char* kStep5 = "delete from cpremiss; insert into cpremiss select * from premiss;";
-const char* kStep6a =
-    "drop table if exists cmods; create table cmods as select prochist.detrecord, max(prochist.startdate) as "
-    "startdate,prochist.specno as specno2 from prochist where startdate <= '";
-const char* kStep6b = "' group by detrecord;";
 const char* kStep7 =
     "update cpremiss set specno = (select cmods.specno2 from cmods where cpremiss.detrecord = "
     "cmods.detrecord) where exists (select * from cmods where cmods.detrecord = cpremiss.detrecord)";
@@ -133,13 +112,6 @@ CalcSnapshot::CalcSnapshot(Trunbase& rb, AppState& state, QObject* parent)
     // Another file may have the same schema version.
     connect(&rb_, &Trunbase::connectionOpened, this, [this] { verifiedSchema_ = -1; });
 }
-
-QStringList CalcSnapshot::LiteralSteps(const QString& periodEnd) {
-    return {QString::fromLatin1(kStep1), QString::fromLatin1(kStep2), QString::fromLatin1(kStep3),
-            QString::fromLatin1(kStep4), QString::fromLatin1(kStep5),
-            QString::fromLatin1(kStep6a) + periodEnd + QString::fromLatin1(kStep6b), QString::fromLatin1(kStep7)};
-}
-
 
 bool CalcSnapshot::HoldsRatesOf(sql::Connection& db, const QString& from, const QString& to) {
     // Valid (nobody else wrote the copies), nothing changed since, built for that year, and

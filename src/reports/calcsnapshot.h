@@ -51,9 +51,6 @@ public:
     // selected year's first and last day): readers may read it instead of premhist.
     static bool HoldsRatesOf(sql::Connection& db, const QString& from, const QString& to);
 
-    // The literal statements, unoptimised (for comparison in tests and benchmarks).
-    static QStringList LiteralSteps(const QString& periodEnd);
-
     struct Counters {
         int fullCopies = 0;   // all four tables made anew
         int yearCopies = 0;   // the rate and production copies made for another year

@@ -11,6 +11,7 @@
 #include "db/trunbase.h"
 #include "reports/aggregation.h"
 #include "reports/calcsnapshot.h"
+#include "reports/emissionformula.h"
 #include "platform/sql/connection.h"
 
 namespace qv {
@@ -22,9 +23,6 @@ const char* kCreate =
     "EM_M1 NUMERIC (18, 9),EM_M2 NUMERIC (18, 9), EM_M3 NUMERIC (18, 9),EM_M4 NUMERIC (18, 9),EM_M5 NUMERIC (18, 9),"
     "EM_M6 NUMERIC (18, 9), EM_M7 NUMERIC (18, 9),EM_M8 NUMERIC (18, 9),EM_M9 NUMERIC (18, 9),EM_M10 NUMERIC (18, 9), "
     "EM_M11 NUMERIC (18, 9),EM_M12 NUMERIC (18, 9))";
-
-const char* kHours =
-    "(ifnull(prsource.weeksperprd,plant.period*4.333)*ifnull(prsource.daysperwk,7)* ifnull(prsource.hrsperday,24))";
 
 // The stored rates of the year of every stream (one pass over the rates); the production
 // of the year of every source.
@@ -41,7 +39,7 @@ const char* kProductionSql =
 QString streamsSql() {
     return QStringLiteral("select cpremiss.detrecord, prsource.srecord, cpremiss.recmedid, process.record, "
                           "cpremiss.specno, ifnull(prsource.pktomean,1), ") +
-           QLatin1String(kHours) +
+           emission::HoursSql() +
            QStringLiteral(" from cpremiss join prsource on prsource.srecord = cpremiss.srecord "
                           "join process on process.record = prsource.record "
                           "join emisspt on emisspt.recmedid = cpremiss.recmedid "
@@ -227,8 +225,9 @@ bool VisitMonthlyEmissions(sql::Connection& db, int year, int scenario, int inte
                             c = PointMonths();
                         }
                         if (!st.hoursKnown) continue;
-                        const double e = std::max((st.hi[m] * st.pktomean * sp.massFract) / st.hours / 3.6,
-                                                  (st.lo[m] * st.pktomean * sp.massFract) / st.hours / 3.6);
+                        const double e =
+                            std::max(emission::GramsPerSecond(st.hi[m], st.pktomean, sp.massFract, st.hours),
+                                     emission::GramsPerSecond(st.lo[m], st.pktomean, sp.massFract, st.hours));
                         if (!c.has[m] || e > c.value[m]) {
                             c.has[m] = true;
                             c.value[m] = e;
@@ -351,6 +350,8 @@ bool PeriodEmissions::buildFor(int year, int scenario, int interval, QString* er
     return true;
 }
 
+QString PeriodEmissions::TableSql() { return QLatin1String(kCreate); }
+
 bool PeriodEmissions::build(QStringList* messages) {
     if (!snapshot_.RebuildCalcSnapshot()) return false;  // it has shown its failure
     bool ok = false;
@@ -385,46 +386,6 @@ bool PeriodEmissions::build(QStringList* messages) {
         return false;
     }
     return true;
-}
-
-QStringList PeriodEmissions::LiteralStatements(int year, int scenario) {
-    const QString b = StackEmissions::ScenarioBit(scenario).toString();
-    QStringList out;
-    for (int m = 1; m <= 12; ++m) {
-        const QString d = MonthEndDate(year, m);
-        out << QStringLiteral("drop table if exists stkemiss")
-            << QStringLiteral(
-                   "create table if not exists stkemiss as SELECT process.record, cpremiss.srecord,cpremiss.recmedtp,"
-                   "prsource.scenarios,cpremiss.recmedid,relcompc.species_id, relcompc.cas,max((ifnull(premhist.emrate,0) "
-                   "* ifnull(prsrchist.production,0) * ifnull(prsource.pktomean,1) * ifnull(relcompc.mass_fract,0))/ "
-                   "(ifnull(prsource.weeksperprd,plant.period*4.333)*ifnull(prsource.daysperwk,7)* "
-                   "ifnull(prsource.hrsperday,24))/3.6) as emission from prsource join process on process.record = "
-                   "prsource.record join prsrchist on prsrchist.srecord = prsource.srecord join cpremiss on "
-                   "cpremiss.srecord = prsource.srecord join premhist on premhist.detrecord = cpremiss.detrecord join "
-                   "relcompc on relcompc.specno = cpremiss.specno join emisspt on emisspt.recmedid = cpremiss.recmedid "
-                   "join plant on plant.plant=process.plant where premhist.period = '") +
-                   d + QStringLiteral("' and prsrchist.period = '") + d + QStringLiteral("' and ((scenarios & ") + b +
-                   QStringLiteral(") = ") + b +
-                   QStringLiteral(") and cpremiss.recmedtp in ('AS','AF') group by "
-                                  "prsource.srecord,cpremiss.recmedid,species_id");
-        if (m == 1) {
-            out << QLatin1String(kCreate) << QStringLiteral("delete from stkemissm")
-                << QStringLiteral(
-                       "insert into stkemissm select department,operation,process, stkemiss.species_id,stkemiss.cas,"
-                       "sum(stkemiss.emission) as EM_M1,null,null,null,null,null, null,null,null,null,null,null from "
-                       "process join stkemiss on process.record = stkemiss.record group by "
-                       "stkemiss.species_id,stkemiss.record order by department,operation,process,species_id");
-        } else {
-            out << QStringLiteral(
-                       "update stkemissm set em_m%1 = (select emission from ( select department,operation,process,"
-                       "stkemiss.species_id,stkemiss.cas, sum(stkemiss.emission) as emission from process join stkemiss "
-                       "on process.record = stkemiss.record group by stkemiss.species_id,stkemiss.record order by "
-                       "department,operation,process,species_id) where process = stkemissm.process and species_id = "
-                       "stkemissm.species_id)")
-                       .arg(m);
-        }
-    }
-    return out;
 }
 
 }  // namespace qv

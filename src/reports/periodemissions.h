@@ -55,9 +55,8 @@ public:
     // the months that end a period get that period's figures, the others stay empty).
     bool buildFor(int year, int scenario, int interval, QString* error);
 
-    // The month-by-month statements without the one-pass build, for comparison in tests
-    // and benchmarks (values bound: none; everything spelled out).
-    static QStringList LiteralStatements(int year, int scenario);
+    // The statement that makes stkemissm when it is missing.
+    static QString TableSql();
 
 private:
     Trunbase& rb_;

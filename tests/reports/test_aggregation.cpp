@@ -1,6 +1,7 @@
 #include <QtMath>
 
 #include "aggregation_fixture.h"
+#include "literalstatements.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST_F(Aggregation, MatchesTheLiteralStatementsAcrossPeriodsModesAndScenarios) {
                 const QStringList fast = result();
                 nonEmpty += scalar("select count(*) from stkemiss").toInt() > 0;
                 ASSERT_TRUE(snap->RebuildCalcSnapshot());
-                for (const QString& st : qv::StackEmissions::LiteralStatements(mode, scenario, state.PeriodEndDate(), true))
+                for (const QString& st : qv::literal::StackEmissionStatements(mode, scenario, state.PeriodEndDate(), true))
                     exec(st);
                 ASSERT_EQ(fast, result());
             }
@@ -109,7 +110,7 @@ TEST_F(Aggregation, FailureGivesItsMessageAndChangesNothing) {
     const QStringList fast = rows("select * from stkemiss");
     EXPECT_EQ(fast.size(), 2);
     ASSERT_TRUE(snap->RebuildCalcSnapshot());
-    for (const QString& st : qv::StackEmissions::LiteralStatements(2, 0, state.PeriodEndDate(), true)) exec(st);
+    for (const QString& st : qv::literal::StackEmissionStatements(2, 0, state.PeriodEndDate(), true)) exec(st);
     EXPECT_EQ(fast, rows("select * from stkemiss"));
     EXPECT_EQ(qv::StackEmissions::ScenarioBit(3).toLongLong(), 8);
     EXPECT_EQ(qv::StackEmissions::ScenarioBit(30).toLongLong(), 1073741824);

@@ -201,7 +201,8 @@ bool StackEmissions::BuildFor(int mode, int scenario, const QString& periodEnd, 
     sql::ForeignKeysOff fkOff(db);
     sql::Transaction tx(db);
     if (!tx.ok()) return fail(QStringLiteral("Could not activate database: ") + db.lastError());
-    snapshot_.ensure();  // reports its own failures; the aggregation goes on with what it holds
+    QString snapshotError;
+    if (!snapshot_.ensure(&snapshotError)) return fail(snapshotError);
     // A failure below rolls the snapshot's build back with everything else.
     struct Discard {
         CalcSnapshot& snapshot;

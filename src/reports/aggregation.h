@@ -2,8 +2,8 @@
 // Emission aggregation: the snapshot's stored rates turned into grams per second per
 // source, emission point and species for the sources of one scenario, in the work table
 // stkemiss, with the views CHEMTOT (total per species) and SRCDET (per source name and
-// species) re-created over it. Plain rules: messages are returned, not shown (the
-// snapshot reports its own failures, as everywhere).
+// species) re-created over it. Plain rules: messages are returned, not shown; a snapshot
+// that cannot be built ends the aggregation with the snapshot's message.
 
 #include <QString>
 #include <QStringList>

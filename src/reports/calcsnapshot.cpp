@@ -190,9 +190,12 @@ bool CalcSnapshot::currentFor(const QString& periodEnd) {
 
 bool CalcSnapshot::isCurrent() { return rb_.qvrcon().isOpen() && currentFor(s_.PeriodEndDate()); }
 
-bool CalcSnapshot::ensure() {
-    if (!rb_.qvrcon().isOpen()) return false;
-    return RebuildCalcSnapshot();
+bool CalcSnapshot::ensure(QString* error) {
+    if (!rb_.qvrcon().isOpen()) {
+        if (error) *error = QStringLiteral("Could not activate database: no runbase is open");
+        return false;
+    }
+    return RebuildCalcSnapshot(error);
 }
 
 bool CalcSnapshot::runStep(const QString& sql, const QString& failure, const sql::Params& params) {
@@ -219,9 +222,9 @@ bool CalcSnapshot::runStep(const QString& sql, const QString& failure, const sql
     return true;
 }
 
-bool CalcSnapshot::RebuildCalcSnapshot() { return RebuildFor(s_.PeriodEndDate()); }
+bool CalcSnapshot::RebuildCalcSnapshot(QString* error) { return RebuildFor(s_.PeriodEndDate(), error); }
 
-bool CalcSnapshot::RebuildFor(const QString& periodEnd) {
+bool CalcSnapshot::RebuildFor(const QString& periodEnd, QString* error) {
     auto& db = rb_.qvrcon();
     if (!db.isOpen()) return false;
     // Nothing to do writes nothing: an unchanged runbase is opened and read without a sync.
@@ -230,7 +233,7 @@ bool CalcSnapshot::RebuildFor(const QString& periodEnd) {
     BusyCursor busy;
     ++counters_.builds;
     if (!build(pe)) {
-        prompts().message(failure_);
+        if (error) *error = failure_;
         verifiedSchema_ = -1;
         return false;
     }

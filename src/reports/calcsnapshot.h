@@ -33,15 +33,15 @@ public:
 
     // Something the snapshot does not track may have changed: the next read checks again.
     void requestRebuild();
-    // Brings the snapshot up to date for the selected period now. Reports its own failures
-    // (the step's message + SQLite's text) and returns false after the first.
-    bool RebuildCalcSnapshot();
+    // Brings the snapshot up to date for the selected period now. False after the first
+    // failure, with the step's message and SQLite's text in *error.
+    bool RebuildCalcSnapshot(QString* error = nullptr);
     // The same for an explicit period end (empty: no period selected).
-    bool RebuildFor(const QString& periodEnd);
+    bool RebuildFor(const QString& periodEnd, QString* error = nullptr);
     // Builds only when something is stale; what readers call before they read. Inside a
     // caller's transaction it builds within it (the caller turns foreign keys off first,
     // see sql::ForeignKeysOff).
-    bool ensure();
+    bool ensure(QString* error = nullptr);
     // The snapshot in the file is built for the selected period and nothing has changed.
     bool isCurrent();
     // The caller's transaction around a build was rolled back: nothing cached is trusted.

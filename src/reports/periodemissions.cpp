@@ -353,7 +353,11 @@ bool PeriodEmissions::buildFor(int year, int scenario, int interval, QString* er
 QString PeriodEmissions::TableSql() { return QLatin1String(kCreate); }
 
 bool PeriodEmissions::build(QStringList* messages) {
-    if (!snapshot_.RebuildCalcSnapshot()) return false;  // it has shown its failure
+    QString snapshotError;
+    if (!snapshot_.RebuildCalcSnapshot(&snapshotError)) {
+        messages->append(snapshotError);
+        return false;
+    }
     bool ok = false;
     const int scenario = s_.selectedScenario.trimmed().toInt(&ok);
     if (!ok) {

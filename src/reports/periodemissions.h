@@ -47,8 +47,8 @@ public:
     PeriodEmissions(Trunbase& rb, CalcSnapshot& snapshot, const AppState& state);
 
     // Rebuilds the snapshot and stkemissm for the selected year and scenario. False with
-    // the messages to show (none when the snapshot has reported its failure itself); the
-    // table then keeps what it held.
+    // the messages to show (the snapshot's own when it cannot be built); the table then
+    // keeps what it held.
     bool build(QStringList* messages);
 
     // stkemissm for an explicit year, scenario and reporting interval (1, 3 or 12 months:

@@ -8,7 +8,11 @@ namespace qv {
 
 bool LoadPointContribution(Trunbase& rb, CalcSnapshot& snapshot, const QString& recmedid, qlonglong srecord,
                            const QString& periodEnd, QString* message) {
-    snapshot.ensure();
+    QString snapshotError;
+    if (!snapshot.ensure(&snapshotError)) {
+        if (message) *message = snapshotError;
+        return false;
+    }
     // "* 1.0" keeps the arithmetic in real numbers: a rate stored as the integer 1 with
     // whole-number hours would otherwise divide as integers and give 0 g/s.
     static const QString kSql =

@@ -93,6 +93,21 @@ TEST_F(Aggregation, EdgeCasesOfModesScenariosAndPointTypes) {
     EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
 }
 
+// The snapshot of another period cannot be built: the aggregation ends with the snapshot's
+// message (shown by the caller, once) and keeps what it held.
+TEST_F(Aggregation, SnapshotFailureEndsTheAggregation) {
+    openSmall();
+    selectPeriod("2024", "3");
+    ASSERT_TRUE(build(1, 0));
+    const QStringList before = rows("select * from stkemiss");
+    exec("alter table premiss add column extra text");  // the streams' copy no longer fits
+    selectPeriod("2024", "1");
+    EXPECT_FALSE(build(2, 0));
+    EXPECT_EQ(lastMessage, "Error populating cpremiss: table cpremiss has 10 columns but 11 values were supplied");
+    EXPECT_EQ(rows("select * from stkemiss"), before);
+    EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
+}
+
 TEST_F(Aggregation, FailureGivesItsMessageAndChangesNothing) {
     openSmall();
     selectPeriod("2024", "3");

@@ -241,12 +241,13 @@ TEST_F(Snapshot, EmptyRunbaseAndNoPeriodGiveEmptyTablesWithoutError) {
     EXPECT_TRUE(ps.p.all.isEmpty());
 }
 
-TEST_F(Snapshot, FailingStepShowsItsMessageAndTheNextBuildStartsOver) {
+TEST_F(Snapshot, FailingStepGivesItsMessageAndTheNextBuildStartsOver) {
     open(false);
     exec("create view cpremhist as select 1");  // step 1 cannot drop a view as a table
-    EXPECT_FALSE(snap->RebuildCalcSnapshot());
-    ASSERT_EQ(ps.p.messages.size(), 1);
-    EXPECT_TRUE(ps.p.messages[0].startsWith("Error creating cpremhist: ")) << ps.p.messages[0].toStdString();
+    QString error;
+    EXPECT_FALSE(snap->RebuildCalcSnapshot(&error));
+    EXPECT_TRUE(error.startsWith("Error creating cpremhist: ")) << error.toStdString();
+    EXPECT_TRUE(ps.p.all.isEmpty());  // the caller shows it
     exec("drop view cpremhist");
     EXPECT_TRUE(snap->RebuildCalcSnapshot());
 }

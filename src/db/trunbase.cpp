@@ -215,13 +215,13 @@ bool Trunbase::PrepareRunbase() {
 
 // --- lists and filters -------------------------------------------------------------------
 
-bool Trunbase::SourcesOfProcess(qlonglong record) {
+bool Trunbase::SourcesOfProcess(qlonglong record, QString* error) {
     tquerys->close();
     tquerys->setSql(QStringLiteral("select source,srecord,sstart,send from prsource where prsource.record = ? "
                                    "order by source"),
                     {record});
     if (!tquerys->open()) {
-        prompts().message(QStringLiteral("Error accessing the database: ") + tquerys->lastError());
+        if (error) *error = QStringLiteral("Error accessing the database: ") + tquerys->lastError();
         return false;
     }
     return true;
@@ -359,7 +359,7 @@ bool Trunbase::hasSnapshotStreams() {
 
 // Runs a cascade as one transaction. Enforcement is off for its length (it deletes parents
 // of rows that unused tables may still name), and children go before their parents.
-bool Trunbase::cascade(const std::function<bool(QString*)>& work) {
+bool Trunbase::cascade(const std::function<bool(QString*)>& work, QString* error) {
     QString failure;
     bool ok;
     {
@@ -369,7 +369,7 @@ bool Trunbase::cascade(const std::function<bool(QString*)>& work) {
         if (ok) ok = t.commit();
         if (!ok && failure.isEmpty()) failure = qvrcon_.lastError();
     }
-    if (!ok) prompts().message(failure);
+    if (!ok && error) *error = failure;
     return ok;
 }
 
@@ -407,11 +407,11 @@ bool Trunbase::deleteSourceRows(qlonglong srecord, QString* failure) {
     return true;
 }
 
-bool Trunbase::DeleteSourceDependents(qlonglong srecord) {
-    return cascade([&](QString* f) { return deleteSourceRows(srecord, f); });
+bool Trunbase::DeleteSourceDependents(qlonglong srecord, QString* error) {
+    return cascade([&](QString* f) { return deleteSourceRows(srecord, f); }, error);
 }
 
-bool Trunbase::DeleteProcessCascade(qlonglong record) {
+bool Trunbase::DeleteProcessCascade(qlonglong record, QString* error) {
     return cascade([&](QString* f) {
         if (!qvrcon_.exec(QStringLiteral("delete from procdet where record = ?"), {record})) {
             *f = QStringLiteral("Could not delete from PROCDET: ") + qvrcon_.lastError();
@@ -430,7 +430,7 @@ bool Trunbase::DeleteProcessCascade(qlonglong record) {
             return false;
         }
         return true;
-    });
+    }, error);
 }
 
 // --- new rows -------------------------------------------------------------------------------
@@ -514,7 +514,7 @@ bool Trunbase::AddSource(qlonglong record, const QString& name, const QString& u
     return true;
 }
 
-bool Trunbase::DeleteSourceCascade(qlonglong srecord) {
+bool Trunbase::DeleteSourceCascade(qlonglong srecord, QString* error) {
     return cascade([&](QString* f) {
         if (!deleteSourceRows(srecord, f)) return false;
         if (!qvrcon_.exec(QStringLiteral("delete from prsource where srecord = ?"), {srecord})) {
@@ -522,7 +522,7 @@ bool Trunbase::DeleteSourceCascade(qlonglong srecord) {
             return false;
         }
         return true;
-    });
+    }, error);
 }
 
 bool Trunbase::AddStream(qlonglong srecord, const QString& component, const QString& specno, const QString& type,
@@ -568,7 +568,7 @@ bool Trunbase::AddStream(qlonglong srecord, const QString& component, const QStr
     return true;
 }
 
-bool Trunbase::DeleteStreamCascade(qlonglong detrecord) {
+bool Trunbase::DeleteStreamCascade(qlonglong detrecord, QString* error) {
     return cascade([&](QString* f) {
         if (!deleteStreamRows(detrecord, f)) return false;
         const bool snapshot = hasSnapshotStreams();
@@ -578,7 +578,7 @@ bool Trunbase::DeleteStreamCascade(qlonglong detrecord) {
             return false;
         }
         return true;
-    });
+    }, error);
 }
 
 int Trunbase::StreamsUsingPoint(const QString& recmedid) {
@@ -591,7 +591,7 @@ int Trunbase::StreamsUsingPoint(const QString& recmedid) {
     return n.toInt();
 }
 
-bool Trunbase::DeleteEmissionPoint(const QString& recmedid) {
+bool Trunbase::DeleteEmissionPoint(const QString& recmedid, QString* error) {
     QString failure;
     {
         sql::Transaction t(qvrcon_);
@@ -605,7 +605,7 @@ bool Trunbase::DeleteEmissionPoint(const QString& recmedid) {
             failure = qvrcon_.lastError();
     }
     if (failure.isEmpty()) return true;
-    prompts().message(failure);
+    if (error) *error = failure;
     return false;
 }
 

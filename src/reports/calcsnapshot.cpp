@@ -190,13 +190,7 @@ bool CalcSnapshot::currentFor(const QString& periodEnd) {
 
 bool CalcSnapshot::isCurrent() { return rb_.qvrcon().isOpen() && currentFor(s_.PeriodEndDate()); }
 
-bool CalcSnapshot::ensure(QString* error) {
-    if (!rb_.qvrcon().isOpen()) {
-        if (error) *error = QStringLiteral("Could not activate database: no runbase is open");
-        return false;
-    }
-    return RebuildCalcSnapshot(error);
-}
+bool CalcSnapshot::ensure(QString* error) { return RebuildCalcSnapshot(error); }
 
 bool CalcSnapshot::runStep(const QString& sql, const QString& failure, const sql::Params& params) {
     auto& db = rb_.qvrcon();
@@ -226,7 +220,10 @@ bool CalcSnapshot::RebuildCalcSnapshot(QString* error) { return RebuildFor(s_.Pe
 
 bool CalcSnapshot::RebuildFor(const QString& periodEnd, QString* error) {
     auto& db = rb_.qvrcon();
-    if (!db.isOpen()) return false;
+    if (!db.isOpen()) {
+        if (error) *error = QStringLiteral("Could not activate database: no runbase is open");
+        return false;
+    }
     // Nothing to do writes nothing: an unchanged runbase is opened and read without a sync.
     const QString pe = periodEnd.isNull() ? QStringLiteral("") : periodEnd;
     if (currentFor(pe)) return true;

@@ -28,6 +28,7 @@
 #include "reports/calcsnapshot.h"
 #include "shell/tmainfrm.h"
 #include "ui_tmainfrm.h"
+#include "literalstatements.h"
 
 namespace {
 
@@ -188,8 +189,8 @@ void BM_LiteralAggregate(benchmark::State& st) {
     const long s0 = g_syncs;
     for (auto _ : st) {
         const QString pe = p.state.PeriodEndDate();
-        QStringList steps = qv::CalcSnapshot::LiteralSteps(pe);
-        steps << qv::StackEmissions::LiteralStatements(mode, 0, pe, true);
+        QStringList steps = qv::literal::SnapshotSteps(pe);
+        steps << qv::literal::StackEmissionStatements(mode, 0, pe, true);
         steps.last().replace("Drop View", "Drop View if exists");
         steps[steps.size() - 2].replace("Drop View", "Drop View if exists");
         db.execScript("PRAGMA foreign_keys = off");

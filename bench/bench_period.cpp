@@ -26,6 +26,7 @@
 #include "reports/calcsnapshot.h"
 #include "shell/tmainfrm.h"
 #include "ui_tmainfrm.h"
+#include "literalstatements.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ void BM_LiteralRebuild(benchmark::State& st) {
     p.logon();
     int m = 5;
     for (auto _ : st) {
-        for (const QString& step : qv::CalcSnapshot::LiteralSteps(qv::PeriodEndDate("2020", QString::number(m))))
+        for (const QString& step : qv::literal::SnapshotSteps(qv::PeriodEndDate("2020", QString::number(m))))
             if (!p.rb.qvrcon().execScript(step)) st.SkipWithError(p.rb.qvrcon().lastError().toStdString().c_str());
         m = m == 5 ? 6 : 5;
     }

@@ -24,6 +24,7 @@
 #include "reports/periodemissions.h"
 #include "shell/tmainfrm.h"
 #include "ui_tmainfrm.h"
+#include "literalstatements.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void BM_LiteralPeriodTable(benchmark::State& st) {
     p.logon();
     auto& db = p.rb.qvrcon();
     for (auto _ : st) {
-        for (const QString& s : qv::PeriodEmissions::LiteralStatements(2020, 0))
+        for (const QString& s : qv::literal::PeriodStatements(2020, 0))
             if (!db.execScript(s)) st.SkipWithError(db.lastError().toStdString().c_str());
     }
     st.counters["rows"] = db.scalar("select count(*) from stkemissm").toDouble();

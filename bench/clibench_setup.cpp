@@ -19,6 +19,7 @@
 #include "reports/aggregation.h"
 #include "reports/calcsnapshot.h"
 #include "reports/periodemissions.h"
+#include "literalstatements.h"
 
 namespace {
 
@@ -48,16 +49,16 @@ int main(int argc, char** argv) {
         const int mode = a[2] == "permit" ? 1 : a[2] == "period" ? 2 : a[2] == "annual" ? 3 : 0;
         if (mode == 0) return 2;
         std::printf("pragma foreign_keys = off;\n");
-        print(qv::CalcSnapshot::LiteralSteps(a[3]));
-        print(qv::StackEmissions::LiteralStatements(mode, 0, a[3], true));
+        print(qv::literal::SnapshotSteps(a[3]));
+        print(qv::literal::StackEmissionStatements(mode, 0, a[3], true));
         std::printf(".headers on\n.mode csv\nselect species_id,cas,recmedid,recmedtp,printf('%%16.9f', emission) "
                     "from stkemiss;\n");
         return 0;
     }
     if (a.size() == 3 && a[1] == "literal-period") {
         std::printf("pragma foreign_keys = off;\n");
-        print(qv::CalcSnapshot::LiteralSteps(a[2] + "-12-31"));
-        print(qv::PeriodEmissions::LiteralStatements(a[2].toInt(), 0));
+        print(qv::literal::SnapshotSteps(a[2] + "-12-31"));
+        print(qv::literal::PeriodStatements(a[2].toInt(), 0));
         std::printf(".headers on\n.mode csv\nselect * from stkemissm;\n");
         return 0;
     }

@@ -157,12 +157,16 @@ Trunbase::Verify Trunbase::VerifyRunbase(QString* error) {
         return Verify::NotVerified;
     }
     BusyCursor busy;
-    if (!qvrcon_.execScript(CreateSchemaScript())) {
-        const QString e = qvrcon_.lastError();
-        if (qvrcon_.inTransaction()) qvrcon_.execScript(QStringLiteral("ROLLBACK"));
-        qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = on"));
-        if (error) *error = e;
-        return Verify::Error;
+    // The script turns enforcement off and on itself; a failure in between leaves it off
+    // unless the guard puts it back after the rollback.
+    {
+        sql::ForeignKeysOff fkOff(qvrcon_);
+        if (!qvrcon_.execScript(CreateSchemaScript())) {
+            const QString e = qvrcon_.lastError();
+            if (qvrcon_.inTransaction()) qvrcon_.execScript(QStringLiteral("ROLLBACK"));
+            if (error) *error = e;
+            return Verify::Error;
+        }
     }
     return Verify::Verified;
 }
@@ -211,13 +215,13 @@ bool Trunbase::PrepareRunbase() {
 
 // --- lists and filters -------------------------------------------------------------------
 
-bool Trunbase::SourcesOfProcess(qlonglong record) {
+bool Trunbase::SourcesOfProcess(qlonglong record, QString* error) {
     tquerys->close();
     tquerys->setSql(QStringLiteral("select source,srecord,sstart,send from prsource where prsource.record = ? "
                                    "order by source"),
                     {record});
     if (!tquerys->open()) {
-        prompts().message(QStringLiteral("Error accessing the database: ") + tquerys->lastError());
+        if (error) *error = QStringLiteral("Error accessing the database: ") + tquerys->lastError();
         return false;
     }
     return true;
@@ -355,19 +359,17 @@ bool Trunbase::hasSnapshotStreams() {
 
 // Runs a cascade as one transaction. Enforcement is off for its length (it deletes parents
 // of rows that unused tables may still name), and children go before their parents.
-bool Trunbase::cascade(const std::function<bool(QString*)>& work) {
-    const bool outer = !qvrcon_.inTransaction();
-    if (outer) qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = off"));
+bool Trunbase::cascade(const std::function<bool(QString*)>& work, QString* error) {
     QString failure;
     bool ok;
     {
+        sql::ForeignKeysOff fkOff(qvrcon_);
         sql::Transaction t(qvrcon_);
         ok = t.ok() && work(&failure);
         if (ok) ok = t.commit();
         if (!ok && failure.isEmpty()) failure = qvrcon_.lastError();
     }
-    if (outer) qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = on"));
-    if (!ok) prompts().message(failure);
+    if (!ok && error) *error = failure;
     return ok;
 }
 
@@ -405,11 +407,11 @@ bool Trunbase::deleteSourceRows(qlonglong srecord, QString* failure) {
     return true;
 }
 
-bool Trunbase::DeleteSourceDependents(qlonglong srecord) {
-    return cascade([&](QString* f) { return deleteSourceRows(srecord, f); });
+bool Trunbase::DeleteSourceDependents(qlonglong srecord, QString* error) {
+    return cascade([&](QString* f) { return deleteSourceRows(srecord, f); }, error);
 }
 
-bool Trunbase::DeleteProcessCascade(qlonglong record) {
+bool Trunbase::DeleteProcessCascade(qlonglong record, QString* error) {
     return cascade([&](QString* f) {
         if (!qvrcon_.exec(QStringLiteral("delete from procdet where record = ?"), {record})) {
             *f = QStringLiteral("Could not delete from PROCDET: ") + qvrcon_.lastError();
@@ -428,7 +430,7 @@ bool Trunbase::DeleteProcessCascade(qlonglong record) {
             return false;
         }
         return true;
-    });
+    }, error);
 }
 
 // --- new rows -------------------------------------------------------------------------------
@@ -478,14 +480,15 @@ QString Trunbase::FacilityName() { return lookup(QStringLiteral("select plant fr
 bool Trunbase::AddProcess(const QString& process, const QString& operation, const QString& department,
                           const QString& plant, const QString& proctype, QString* error, qlonglong* record) {
     const qlonglong next = qvrcon_.scalar(QStringLiteral("select max(record) as record from process")).toLongLong() + 1;
-    qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = off"));
-    const bool ok = qvrcon_.exec(QStringLiteral("insert into process (record,process,operation,department,plant,proctype) "
-                                                "values (?, ?, ?, ?, ?, ?)"),
-                                 {next, process, operation, department, plant, proctype});
-    const QString e = qvrcon_.lastError();
-    qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = on"));
+    bool ok;
+    {
+        sql::ForeignKeysOff fkOff(qvrcon_);
+        ok = qvrcon_.exec(QStringLiteral("insert into process (record,process,operation,department,plant,proctype) "
+                                         "values (?, ?, ?, ?, ?, ?)"),
+                          {next, process, operation, department, plant, proctype});
+    }
     if (!ok) {
-        if (error) *error = e;
+        if (error) *error = qvrcon_.lastError();
         return false;
     }
     if (record) *record = next;
@@ -511,7 +514,7 @@ bool Trunbase::AddSource(qlonglong record, const QString& name, const QString& u
     return true;
 }
 
-bool Trunbase::DeleteSourceCascade(qlonglong srecord) {
+bool Trunbase::DeleteSourceCascade(qlonglong srecord, QString* error) {
     return cascade([&](QString* f) {
         if (!deleteSourceRows(srecord, f)) return false;
         if (!qvrcon_.exec(QStringLiteral("delete from prsource where srecord = ?"), {srecord})) {
@@ -519,7 +522,7 @@ bool Trunbase::DeleteSourceCascade(qlonglong srecord) {
             return false;
         }
         return true;
-    });
+    }, error);
 }
 
 bool Trunbase::AddStream(qlonglong srecord, const QString& component, const QString& specno, const QString& type,
@@ -550,14 +553,13 @@ bool Trunbase::AddStream(qlonglong srecord, const QString& component, const QStr
         return {};
     };
     QString failure;
-    qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = off"));
     {
+        sql::ForeignKeysOff fkOff(qvrcon_);
         sql::Transaction t(qvrcon_);
         failure = t.ok() ? steps() : QStringLiteral("Error creating stream record; ") + qvrcon_.lastError();
         if (failure.isEmpty() && !t.commit())
             failure = QStringLiteral("Error creating stream record; ") + qvrcon_.lastError();
     }
-    qvrcon_.execScript(QStringLiteral("PRAGMA foreign_keys = on"));
     if (!failure.isEmpty()) {
         if (error) *error = failure;
         return false;
@@ -566,7 +568,7 @@ bool Trunbase::AddStream(qlonglong srecord, const QString& component, const QStr
     return true;
 }
 
-bool Trunbase::DeleteStreamCascade(qlonglong detrecord) {
+bool Trunbase::DeleteStreamCascade(qlonglong detrecord, QString* error) {
     return cascade([&](QString* f) {
         if (!deleteStreamRows(detrecord, f)) return false;
         const bool snapshot = hasSnapshotStreams();
@@ -576,7 +578,7 @@ bool Trunbase::DeleteStreamCascade(qlonglong detrecord) {
             return false;
         }
         return true;
-    });
+    }, error);
 }
 
 int Trunbase::StreamsUsingPoint(const QString& recmedid) {
@@ -589,7 +591,7 @@ int Trunbase::StreamsUsingPoint(const QString& recmedid) {
     return n.toInt();
 }
 
-bool Trunbase::DeleteEmissionPoint(const QString& recmedid) {
+bool Trunbase::DeleteEmissionPoint(const QString& recmedid, QString* error) {
     QString failure;
     {
         sql::Transaction t(qvrcon_);
@@ -603,7 +605,7 @@ bool Trunbase::DeleteEmissionPoint(const QString& recmedid) {
             failure = qvrcon_.lastError();
     }
     if (failure.isEmpty()) return true;
-    prompts().message(failure);
+    if (error) *error = failure;
     return false;
 }
 

@@ -71,7 +71,8 @@ public:
     bool PostPending();
 
     // --- routines ------------------------------------------------------------------------
-    bool SourcesOfProcess(qlonglong record);
+    // The sources of a process in tquerys; false with the message in *error.
+    bool SourcesOfProcess(qlonglong record, QString* error);
     bool StreamsOfSource(qlonglong srecord);
     void ShowProcess(qlonglong record);
     void ShowSource(qlonglong srecord);
@@ -95,9 +96,10 @@ public:
     int CountInPeriodForSource(const QString& table, const QString& column, qlonglong srecord,
                                const QString& period);
 
-    // Cascading deletes, each all or nothing; failures are shown with their messages.
-    bool DeleteSourceDependents(qlonglong srecord);
-    bool DeleteProcessCascade(qlonglong record);
+    // Cascading deletes, each all or nothing. False with the step's message and the
+    // database's text in *error.
+    bool DeleteSourceDependents(qlonglong srecord, QString* error = nullptr);
+    bool DeleteProcessCascade(qlonglong record, QString* error = nullptr);
 
     // New rows of the plant window. Record numbers are the table's largest plus one.
     // Enforcement is off for the process insert, so a facility or type without its own
@@ -108,7 +110,7 @@ public:
     bool AddSource(qlonglong record, const QString& name, const QString& units, QString* error,
                    qlonglong* srecord = nullptr);
     // A source with everything that depends on it, as one step.
-    bool DeleteSourceCascade(qlonglong srecord);
+    bool DeleteSourceCascade(qlonglong srecord, QString* error = nullptr);
     // A stream with its first procedure version (starting on startdate), as one step.
     // Enforcement is off for it, so a point or profile that does not exist yet is accepted.
     // On failure *error holds the step's message prefix and the database's text.
@@ -116,12 +118,12 @@ public:
                    const QString& point, const QString& startdate, const QString& emethod, const QString& dquality,
                    QString* error, qlonglong* detrecord = nullptr);
     // A stream with its stored rates and procedure versions, as one step.
-    bool DeleteStreamCascade(qlonglong detrecord);
+    bool DeleteStreamCascade(qlonglong detrecord, QString* error = nullptr);
     // Streams that use the emission point; the id matches exactly (letter case counts, "%"
     // and "_" are ordinary characters), as in the delete below. -1 on failure.
     int StreamsUsingPoint(const QString& recmedid);
-    // Deletes the emission point (matched as above). False with the message shown.
-    bool DeleteEmissionPoint(const QString& recmedid);
+    // Deletes the emission point (matched as above). False with the database's text in *error.
+    bool DeleteEmissionPoint(const QString& recmedid, QString* error = nullptr);
     // The writes of the plant window's pages; each false with lastError() on failure.
     // The permitted rates of a source: rate, weeks, days, hours, peak-to-mean.
     bool UpdatePermittedRates(qlonglong srecord, const sql::Params& values);
@@ -146,7 +148,7 @@ private:
     QString lookup(const QString& sql, const sql::Params& params);
     bool deleteStreamRows(qlonglong detrecord, QString* failure);
     bool deleteSourceRows(qlonglong srecord, QString* failure);
-    bool cascade(const std::function<bool(QString*)>& work);
+    bool cascade(const std::function<bool(QString*)>& work, QString* error);
     bool hasSnapshotStreams();
     int countInPeriod(const QString& table, const QString& column, const QString& condition,
                       const sql::Params& params);

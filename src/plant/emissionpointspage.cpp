@@ -150,7 +150,11 @@ void EmissionPointsPage::deleteemptClick() {
         return;
     }
     rb_.emisspt->close();
-    if (!rb_.DeleteEmissionPoint(id)) return;
+    QString error;
+    if (!rb_.DeleteEmissionPoint(id, &error)) {
+        prompts().message(error);
+        return;
+    }
     delete ui->empoint_list->takeItem(ui->empoint_list->row(item));
     FillEmissionPointList();
 }

@@ -56,7 +56,11 @@ void SourcesPage::reopenSourceList() {
 
 void SourcesPage::load() {
     if (st_.currentProcess < 1) return;
-    if (!rb_.SourcesOfProcess(st_.currentProcess)) return;
+    QString error;
+    if (!rb_.SourcesOfProcess(st_.currentProcess, &error)) {
+        prompts().message(error);
+        return;
+    }
     reopenSourceList();
     if (rb_.tquerys->rowCount() == 0) {
         // nothing to show: the fields must not keep another process's source
@@ -199,7 +203,7 @@ void SourcesPage::navsrcBeforeAction(Navigator::Button button, bool* abort) {
             prompts().message(QStringLiteral("Error creating source record; ") + error);
             return;
         }
-        rb_.SourcesOfProcess(st_.currentProcess);
+        if (!rb_.SourcesOfProcess(st_.currentProcess, &error)) prompts().message(error);
         reopenSourceList();
         FocusSource(srecord);
         rb_.tquerys->locate("SRECORD", srecord);
@@ -220,8 +224,9 @@ void SourcesPage::navsrcBeforeAction(Navigator::Button button, bool* abort) {
         }
         rb_.prsource->cancel();
         rb_.prsrchist->cancel();
-        if (!rb_.DeleteSourceCascade(srecord)) {
-            prompts().message(QStringLiteral("Could not delete dependent records"));
+        QString error;
+        if (!rb_.DeleteSourceCascade(srecord, &error)) {
+            prompts().message(QStringLiteral("Could not delete dependent records: ") + error);
             return;
         }
         const int row = rb_.tquerys->row();

@@ -222,7 +222,10 @@ void Tplant::tvprocessClick() {
     // Sources page picks another, so the Streams page never shows another process's streams.
     st_.currentSource = 0;
     st_.currentSourceName.clear();
-    if (rb_.SourcesOfProcess(st_.currentProcess) && rb_.tquerys->rowCount() > 0) {
+    QString error;
+    if (!rb_.SourcesOfProcess(st_.currentProcess, &error)) {
+        prompts().message(error);
+    } else if (rb_.tquerys->rowCount() > 0) {
         rb_.tquerys->setRow(0);
         st_.currentSource = rb_.tquerys->asInt("SRECORD");
         st_.currentSourceName = rb_.tquerys->asString("SOURCE");
@@ -330,7 +333,11 @@ void Tplant::DeleteProcess1Click() {
     if (prompts().confirm(question, YesNo) != Answer::Yes) return;
     rb_.process->cancel();  // pending edits of a process that goes away
     // The cascade removes the process row with everything that depends on it.
-    if (!rb_.DeleteProcessCascade(record)) return;
+    QString error;
+    if (!rb_.DeleteProcessCascade(record, &error)) {
+        prompts().message(error);
+        return;
+    }
     prompts().message(QStringLiteral("Selected process has been deleted"));
     st_.currentProcess = 0;
     st_.currentSource = 0;

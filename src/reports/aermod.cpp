@@ -424,7 +424,10 @@ bool AermodSourceRecords::pointFigures(const AermodRequest& req, PointEmissions*
                                  .arg(interval));
             return false;
         }
-        if (!snapshot_.RebuildCalcSnapshot()) return false;  // it has reported its failure
+        if (!snapshot_.RebuildCalcSnapshot(&error)) {
+            messages->append(error);
+            return false;
+        }
         if (!monthlyPoints(db, year, req.scenario, interval, points, &error)) {
             messages->append(QStringLiteral("Error in Database Access: ") + error);
             return false;

@@ -11,15 +11,11 @@
 #include "db/schema.h"
 #include "db/trunbase.h"
 #include "reports/calcsnapshot.h"
+#include "reports/emissionformula.h"
 
 namespace qv {
 
 namespace {
-
-// The operating hours of a source in one period; the empty fields take a month of
-// 4.333 weeks per reporting month, seven days and 24 hours.
-const char* kHours =
-    "(ifnull(prsource.weeksperprd,plant.period*4.333)*ifnull(prsource.daysperwk,7)* ifnull(prsource.hrsperday,24))";
 
 // The per-stream part of each mode: the greatest and least "rate x activity level" of the
 // stream over the mode's periods (with the rate made real first, so whole numbers never
@@ -60,8 +56,7 @@ const char* kExtremes[] = {
 };
 
 QString emissionOf(const char* extreme) {
-    return QStringLiteral("(r.%1 * ifnull(prsource.pktomean,1) * ifnull(relcompc.mass_fract,0))/ %2/3.6")
-        .arg(QLatin1String(extreme), QLatin1String(kHours));
+    return emission::GramsPerSecondSql(QStringLiteral("r.") + QLatin1String(extreme));
 }
 
 // One row per source, emission point and species, in that order; the columns and their
@@ -228,10 +223,11 @@ bool StackEmissions::BuildFor(int mode, int scenario, const QString& periodEnd, 
 
     // One transaction: the snapshot, the table and both views are replaced together, with
     // one commit, and a failure leaves all of them as they were.
-    ForeignKeysOff fkOff(db);
+    sql::ForeignKeysOff fkOff(db);
     sql::Transaction tx(db);
     if (!tx.ok()) return fail(QStringLiteral("Could not activate database: ") + db.lastError());
-    snapshot_.ensure();  // reports its own failures; the aggregation goes on with what it holds
+    QString snapshotError;
+    if (!snapshot_.ensure(&snapshotError)) return fail(snapshotError);
     // A failure below rolls the snapshot's build back with everything else.
     struct Discard {
         CalcSnapshot& snapshot;
@@ -255,41 +251,4 @@ bool StackEmissions::BuildFor(int mode, int scenario, const QString& periodEnd, 
     discard.committed = true;
     return true;
 }
-
-QStringList StackEmissions::LiteralStatements(int mode, int scenario, const QString& periodEnd, bool realArithmetic) {
-    // The bit written as a plain decimal number (a whole number has no point or exponent).
-    const QString b = QString::number(std::pow(2.0, scenario), 'g', 15);
-    const QString year = periodEnd.left(4);
-    const QString range = QStringLiteral("'") + year + QStringLiteral("-01-01' and '") + year + QStringLiteral("-12-31'");
-    const QString activity = mode == 1   ? QStringLiteral("ifnull(prsource.permitoper,0)")
-                             : mode == 2 ? QStringLiteral("ifnull(prsrchist.production,0)")
-                                         : QStringLiteral("ifnull(cprsrchist.production,0)");
-    const QString join = mode == 1   ? QString()
-                         : mode == 2 ? QStringLiteral("join prsrchist on prsrchist.srecord = prsource.srecord ")
-                                     : QStringLiteral("join cprsrchist on cprsrchist.srecord = prsource.srecord ");
-    QString head = QStringLiteral(
-                       "drop table if exists stkemiss; create table if not exists stkemiss as SELECT process.record, "
-                       "cpremiss.srecord,cpremiss.recmedtp,prsource.scenarios,cpremiss.recmedid,relcompc.species_id, "
-                       "relcompc.cas,max((%1ifnull(cpremhist.emrate,0) * %2 * ifnull(prsource.pktomean,1) * "
-                       "ifnull(relcompc.mass_fract,0))/ (ifnull(prsource.weeksperprd,plant.period*4.333)*"
-                       "ifnull(prsource.daysperwk,7)* ifnull(prsource.hrsperday,24))/3.6) as emission from prsource "
-                       "join process on process.record = prsource.record %3join cpremiss on cpremiss.srecord = "
-                       "prsource.srecord join cpremhist on cpremhist.detrecord = cpremiss.detrecord join relcompc on "
-                       "relcompc.specno = cpremiss.specno join emisspt on emisspt.recmedid = cpremiss.recmedid join "
-                       "plant on plant.plant=process.plant where cpremhist.period ")
-                       .arg(realArithmetic ? QStringLiteral("1.0 * ") : QString(), activity, join);
-    if (mode == 1)
-        head += QStringLiteral("between ") + range;
-    else if (mode == 2)
-        head += QStringLiteral("= '") + periodEnd + QStringLiteral("' and prsrchist.period = '") + periodEnd +
-                QStringLiteral("'");
-    else
-        head += QStringLiteral("between ") + range + QStringLiteral(" and cprsrchist.period between ") + range +
-                QStringLiteral(" and cprsrchist.period = cpremhist.period");
-    head += QStringLiteral(" and ((scenarios & ") + b + QStringLiteral(") = ") + b +
-            QStringLiteral(") and cpremiss.recmedtp in ('AS','AF') group by prsource.srecord,cpremiss.recmedid,species_id");
-    return {head, QStringLiteral("Drop View CHEMTOT;") + ChemtotViewSql(),
-            QStringLiteral("Drop View SRCDET;") + SrcdetViewSql()};
-}
-
 }  // namespace qv

@@ -2,8 +2,8 @@
 // Emission aggregation: the snapshot's stored rates turned into grams per second per
 // source, emission point and species for the sources of one scenario, in the work table
 // stkemiss, with the views CHEMTOT (total per species) and SRCDET (per source name and
-// species) re-created over it. Plain rules: messages are returned, not shown (the
-// snapshot reports its own failures, as everywhere).
+// species) re-created over it. Plain rules: messages are returned, not shown; a snapshot
+// that cannot be built ends the aggregation with the snapshot's message.
 
 #include <QString>
 #include <QStringList>
@@ -36,11 +36,6 @@ public:
     // The scenario's bit as it enters SQL: 2 to the power scenario (a real number outside
     // the range of whole bits, which then matches no source).
     static QVariant ScenarioBit(int scenario);
-
-    // The unoptimised statements of a mode (stkemiss, CHEMTOT, SRCDET) for comparison in
-    // tests and benchmarks. realArithmetic computes in floating point whatever the stored
-    // types, as BuildStackEmissions does.
-    static QStringList LiteralStatements(int mode, int scenario, const QString& periodEnd, bool realArithmetic);
 
 private:
     Trunbase& rb_;

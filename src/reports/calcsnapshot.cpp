@@ -11,27 +11,6 @@ namespace qv {
 
 namespace {
 
-const char* kStep1 =
-    "drop table if exists cpremhist;create table cpremhist as select premiss.detrecord,premiss.srecord,"
-    "premiss.specno,premiss.component,premiss.recmedtp, premiss.recmedid,premhist.emrate,premhist.period "
-    "from premiss join premhist on premiss.detrecord = premhist.detrecord";
-const char* kStep2 =
-    "CREATE TABLE if not exists cprsrchist (ID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, SRECORD INTEGER "
-    "NOT NULL,PINTERVAL NUMERIC (10, 0) NOT NULL,PERIOD DATETIME NOT NULL, PRODUCTION NUMERIC (17, 6),"
-    "PWEEKSPERPRD NUMERIC (2, 0),PDAYSPERWK NUMERIC (1, 0),PHRSPERDAY NUMERIC (2, 0), UNITS VARCHAR (40),"
-    "TAG VARCHAR (40));delete from cprsrchist;";
-const char* kStep3 = "delete from cprsrchist; insert into cprsrchist select * from prsrchist;";
-const char* kStep4 =
-    "create table if not exists cpremiss (DETRECORD INTEGER NOT NULL PRIMARY KEY ASC,SRECORD INTEGER "
-    "CONSTRAINT FK_prsource REFERENCES prsource (srecord) NOT NULL,SPECNO CHAR (5),COMPONENT VARCHAR (10), "
-    "RECMEDTP VARCHAR (2),EMRATE NUMERIC (19, 9),PROCED TEXT,RECMEDID VARCHAR (10) CONSTRAINT FK_emisspt "
-    "REFERENCES emisspt (recmedid),EMETHOD VARCHAR (2),DQUALITY VARCHAR (10),CONSTRAINT PK_premiss); "
-    "delete from cpremiss;";
-const char* kStep5 = "delete from cpremiss; insert into cpremiss select * from premiss;";
-const char* kStep6a =
-    "drop table if exists cmods; create table cmods as select prochist.detrecord, max(prochist.startdate) as "
-    "startdate,prochist.specno as specno2 from prochist where startdate <= '";
-const char* kStep6b = "' group by detrecord;";
 const char* kStep7 =
     "update cpremiss set specno = (select cmods.specno2 from cmods where cpremiss.detrecord = "
     "cmods.detrecord) where exists (select * from cmods where cmods.detrecord = cpremiss.detrecord)";
@@ -134,13 +113,6 @@ CalcSnapshot::CalcSnapshot(Trunbase& rb, AppState& state, QObject* parent)
     connect(&rb_, &Trunbase::connectionOpened, this, [this] { verifiedSchema_ = -1; });
 }
 
-QStringList CalcSnapshot::LiteralSteps(const QString& periodEnd) {
-    return {QString::fromLatin1(kStep1), QString::fromLatin1(kStep2), QString::fromLatin1(kStep3),
-            QString::fromLatin1(kStep4), QString::fromLatin1(kStep5),
-            QString::fromLatin1(kStep6a) + periodEnd + QString::fromLatin1(kStep6b), QString::fromLatin1(kStep7)};
-}
-
-
 bool CalcSnapshot::HoldsRatesOf(sql::Connection& db, const QString& from, const QString& to) {
     // Valid (nobody else wrote the copies), nothing changed since, built for that year, and
     // cpremhist is the table this program made (not the literal statements' own).
@@ -218,10 +190,7 @@ bool CalcSnapshot::currentFor(const QString& periodEnd) {
 
 bool CalcSnapshot::isCurrent() { return rb_.qvrcon().isOpen() && currentFor(s_.PeriodEndDate()); }
 
-bool CalcSnapshot::ensure() {
-    if (!rb_.qvrcon().isOpen()) return false;
-    return RebuildCalcSnapshot();
-}
+bool CalcSnapshot::ensure(QString* error) { return RebuildCalcSnapshot(error); }
 
 bool CalcSnapshot::runStep(const QString& sql, const QString& failure, const sql::Params& params) {
     auto& db = rb_.qvrcon();
@@ -247,33 +216,21 @@ bool CalcSnapshot::runStep(const QString& sql, const QString& failure, const sql
     return true;
 }
 
-ForeignKeysOff::ForeignKeysOff(sql::Connection& db) : db_(db) {
-    // The pragma is ignored inside a transaction: then the caller has set it already.
-    if (db_.inTransaction()) return;
-    restore_ = db_.scalar(QStringLiteral("PRAGMA foreign_keys")).toInt() != 0;
-    if (restore_) db_.execScript(QStringLiteral("PRAGMA foreign_keys = off"));
-}
+bool CalcSnapshot::RebuildCalcSnapshot(QString* error) { return RebuildFor(s_.PeriodEndDate(), error); }
 
-ForeignKeysOff::~ForeignKeysOff() {
-    if (restore_) {
-        const QString e = db_.lastError();
-        db_.execScript(QStringLiteral("PRAGMA foreign_keys = on"));
-        db_.setLastError(e);
-    }
-}
-
-bool CalcSnapshot::RebuildCalcSnapshot() { return RebuildFor(s_.PeriodEndDate()); }
-
-bool CalcSnapshot::RebuildFor(const QString& periodEnd) {
+bool CalcSnapshot::RebuildFor(const QString& periodEnd, QString* error) {
     auto& db = rb_.qvrcon();
-    if (!db.isOpen()) return false;
+    if (!db.isOpen()) {
+        if (error) *error = QStringLiteral("Could not activate database: no runbase is open");
+        return false;
+    }
     // Nothing to do writes nothing: an unchanged runbase is opened and read without a sync.
     const QString pe = periodEnd.isNull() ? QStringLiteral("") : periodEnd;
     if (currentFor(pe)) return true;
     BusyCursor busy;
     ++counters_.builds;
     if (!build(pe)) {
-        prompts().message(failure_);
+        if (error) *error = failure_;
         verifiedSchema_ = -1;
         return false;
     }
@@ -305,7 +262,7 @@ bool CalcSnapshot::build(const QString& periodEnd) {
     auto& db = rb_.qvrcon();
     // The copy of the streams refers to sources and emission points, and a stream may name
     // a point that does not exist yet: the copy is made with enforcement off.
-    ForeignKeysOff fkOff(db);
+    sql::ForeignKeysOff fkOff(db);
     // A runbase whose tables came after it was opened gets its journal now.
     Stored st;
     bool journal = readStored(&st);

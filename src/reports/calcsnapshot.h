@@ -33,15 +33,15 @@ public:
 
     // Something the snapshot does not track may have changed: the next read checks again.
     void requestRebuild();
-    // Brings the snapshot up to date for the selected period now. Reports its own failures
-    // (the step's message + SQLite's text) and returns false after the first.
-    bool RebuildCalcSnapshot();
+    // Brings the snapshot up to date for the selected period now. False after the first
+    // failure, with the step's message and SQLite's text in *error.
+    bool RebuildCalcSnapshot(QString* error = nullptr);
     // The same for an explicit period end (empty: no period selected).
-    bool RebuildFor(const QString& periodEnd);
+    bool RebuildFor(const QString& periodEnd, QString* error = nullptr);
     // Builds only when something is stale; what readers call before they read. Inside a
     // caller's transaction it builds within it (the caller turns foreign keys off first,
-    // see ForeignKeysOff).
-    bool ensure();
+    // see sql::ForeignKeysOff).
+    bool ensure(QString* error = nullptr);
     // The snapshot in the file is built for the selected period and nothing has changed.
     bool isCurrent();
     // The caller's transaction around a build was rolled back: nothing cached is trusted.
@@ -50,9 +50,6 @@ public:
     // The snapshot in the file is current and its cpremhist holds every rate from..to (the
     // selected year's first and last day): readers may read it instead of premhist.
     static bool HoldsRatesOf(sql::Connection& db, const QString& from, const QString& to);
-
-    // The literal statements, unoptimised (for comparison in tests and benchmarks).
-    static QStringList LiteralSteps(const QString& periodEnd);
 
     struct Counters {
         int fullCopies = 0;   // all four tables made anew
@@ -79,20 +76,6 @@ private:
     QString verifiedFingerprint_;
     QString failure_;
     Counters counters_;
-};
-
-// Foreign key enforcement off for a scope outside any transaction (the pragma is ignored
-// inside one): the snapshot's copy of the streams may refer to points that do not exist.
-class ForeignKeysOff {
-public:
-    explicit ForeignKeysOff(sql::Connection& db);
-    ~ForeignKeysOff();
-    ForeignKeysOff(const ForeignKeysOff&) = delete;
-    ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
-
-private:
-    sql::Connection& db_;
-    bool restore_ = false;
 };
 
 }  // namespace qv

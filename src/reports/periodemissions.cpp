@@ -11,6 +11,7 @@
 #include "db/trunbase.h"
 #include "reports/aggregation.h"
 #include "reports/calcsnapshot.h"
+#include "reports/emissionformula.h"
 #include "platform/sql/connection.h"
 
 namespace qv {
@@ -22,9 +23,6 @@ const char* kCreate =
     "EM_M1 NUMERIC (18, 9),EM_M2 NUMERIC (18, 9), EM_M3 NUMERIC (18, 9),EM_M4 NUMERIC (18, 9),EM_M5 NUMERIC (18, 9),"
     "EM_M6 NUMERIC (18, 9), EM_M7 NUMERIC (18, 9),EM_M8 NUMERIC (18, 9),EM_M9 NUMERIC (18, 9),EM_M10 NUMERIC (18, 9), "
     "EM_M11 NUMERIC (18, 9),EM_M12 NUMERIC (18, 9))";
-
-const char* kHours =
-    "(ifnull(prsource.weeksperprd,plant.period*4.333)*ifnull(prsource.daysperwk,7)* ifnull(prsource.hrsperday,24))";
 
 // The stored rates of the year of every stream (one pass over the rates); the production
 // of the year of every source.
@@ -41,7 +39,7 @@ const char* kProductionSql =
 QString streamsSql() {
     return QStringLiteral("select cpremiss.detrecord, prsource.srecord, cpremiss.recmedid, process.record, "
                           "cpremiss.specno, ifnull(prsource.pktomean,1), ") +
-           QLatin1String(kHours) +
+           emission::HoursSql() +
            QStringLiteral(" from cpremiss join prsource on prsource.srecord = cpremiss.srecord "
                           "join process on process.record = prsource.record "
                           "join emisspt on emisspt.recmedid = cpremiss.recmedid "
@@ -81,131 +79,159 @@ QString MonthEndDate(int year, int month) {
 PeriodEmissions::PeriodEmissions(Trunbase& rb, CalcSnapshot& snapshot, const AppState& state)
     : rb_(rb), snapshot_(snapshot), s_(state) {}
 
-// The month's g/s of a source, point and species is the greatest over its streams of
-// "extreme x peak-to-mean x mass fraction / hours / 3.6". The arithmetic runs here, per
-// process over dense slots: grouping the millions of stream x species x month rows in SQL
-// costs seconds.
-bool VisitMonthlyEmissions(sql::Connection& db, int year, int scenario, int interval, QStringList* speciesNames,
-                           QStringList* speciesCas, const std::function<void(const PointMonths&)>& visit,
-                           QString* error) {
-    auto fail = [&](const QString& e) {
-        if (error) *error = e;
-        return false;
-    };
-    const QVariant bit = StackEmissions::ScenarioBit(scenario);
-    speciesNames->clear();
-    speciesCas->clear();
+namespace {
 
-    // The species and the profiles' mass fractions; the CAS of a species is that of its
-    // first profile row.
+// What the phases of one year's computation share: the species and profiles, the
+// scenario's streams and where each one's figures go.
+struct YearInputs {
+    QStringList* speciesNames = nullptr;
+    QStringList* speciesCas = nullptr;
     QHash<QString, QVector<Species>> profiles;
-    {
-        QHash<QString, int> ids;
-        sql::Statement q(db, QStringLiteral("select specno, species_id, cas, ifnull(mass_fract,0) from relcompc"));
-        while (q.next()) {
-            const QString name = q.value(1).toString();
-            auto it = ids.find(name);
-            if (it == ids.end()) {
-                it = ids.insert(name, int(speciesNames->size()));
-                *speciesNames << name;
-                *speciesCas << q.value(2).toString();
-            }
-            profiles[q.value(0).toString()].append({it.value(), q.value(3).toDouble()});
-        }
-        if (!q.ok()) return fail(q.error());
-    }
-    // The scenario's streams, per process record.
     std::vector<Stream> streams;
     std::map<qint64, std::vector<int>> byRecord;  // record -> stream indexes
     QHash<qint64, int> streamOf;                  // detrecord -> index
     QHash<QString, int> sources;                  // srecord -> index
     QList<QPair<QString, QString>> pointKeys;     // point -> (srecord, recmedid)
-    {
-        QHash<QPair<QString, QString>, int> points;
-        sql::Statement q(db, streamsSql());
-        q.bindAll({bit});
-        while (q.next()) {
-            Stream st;
-            st.detrecord = q.value(0).toLongLong();
-            const QPair<QString, QString> key(q.value(1).toString(), q.value(2).toString());
-            auto it = points.find(key);
-            if (it == points.end()) {
-                it = points.insert(key, int(points.size()));
-                pointKeys << key;
-            }
-            st.point = it.value();
-            auto src = sources.find(key.first);
-            if (src == sources.end()) src = sources.insert(key.first, int(sources.size()));
-            st.source = src.value();
-            const auto profile = profiles.constFind(q.value(4).toString());
-            st.profile = profile == profiles.cend() ? nullptr : &profile.value();
-            st.pktomean = q.value(5).toDouble();
-            const QVariant h = q.value(6);
-            st.hours = h.isNull() ? 0 : h.toDouble(&st.hoursKnown);
-            st.hoursKnown = st.hoursKnown && st.hours != 0;
-            streamOf.insert(st.detrecord, int(streams.size()));
-            byRecord[q.value(3).toLongLong()].push_back(int(streams.size()));
-            streams.push_back(st);
-        }
-        if (!q.ok()) return fail(q.error());
-    }
-    // Month of a period end date (-1: a date that ends no period of the year here).
-    QHash<QString, int> monthOf;
-    for (int m = 1; m <= 12; ++m)
-        if (interval > 0 && m % interval == 0) monthOf.insert(MonthEndDate(year, m), m - 1);
-    const QString from = MonthEndDate(year, 1).left(4) + QStringLiteral("-01-01"), to = MonthEndDate(year, 12);
-    // Production per source and month; a month without its production row gives nothing.
-    std::vector<std::optional<double>> production(size_t(sources.size()) * 12);
-    {
-        sql::Statement q(db, QLatin1String(kProductionSql));
-        q.bindAll({from, to, bit});
-        while (q.next()) {
-            const auto src = sources.constFind(q.value(0).toString());
-            const auto m = monthOf.constFind(q.value(1).toString());
-            if (src == sources.cend() || m == monthOf.cend()) continue;
-            const QVariant v = q.value(2);
-            production[size_t(src.value()) * 12 + size_t(m.value())] = v.isNull() ? 0.0 : v.toDouble();
-        }
-        if (!q.ok()) return fail(q.error());
-    }
-    // The greatest and least "rate x production" of each stream and month, in real
-    // arithmetic (the other factors are the same for every row of a stream and month and
-    // keep their sign, so the greater of the two extremes is the row-by-row maximum).
-    {
-        // The snapshot's copy of the year's rates when it holds them: compact and clustered by
-        // stream, where the history needs a lookup per rate.
-        QString rates = QLatin1String(kRatesSql);
-        if (CalcSnapshot::HoldsRatesOf(db, from, to)) rates.replace(QLatin1String("premhist"), QLatin1String("cpremhist"));
-        sql::Statement q(db, rates);
-        q.bindAll({from, to});
-        while (q.next()) {
-            const auto it = streamOf.constFind(q.value(0).toLongLong());
-            if (it == streamOf.cend()) continue;
-            const auto m = monthOf.constFind(q.value(1).toString());
-            if (m == monthOf.cend()) continue;
-            Stream& st = streams[size_t(it.value())];
-            const auto& p = production[size_t(st.source) * 12 + size_t(m.value())];
-            if (!p) continue;
-            const QVariant rate = q.value(2);
-            const double v = 1.0 * (rate.isNull() ? 0.0 : rate.toDouble()) * *p;
-            const int i = m.value();
-            if (!st.has[i]) {
-                st.has[i] = true;
-                st.hi[i] = st.lo[i] = v;
-            } else {
-                st.hi[i] = std::max(st.hi[i], v);
-                st.lo[i] = std::min(st.lo[i], v);
-            }
-        }
-        if (!q.ok()) return fail(q.error());
-    }
+    QHash<QString, int> monthOf;                  // period end date -> month index
+    std::vector<std::optional<double>> production;  // per source and month
+};
 
-    // Per point and species: the greatest value of each month.
-    const size_t nSpecies = size_t(speciesNames->size());
+// The species and the profiles' mass fractions; the CAS of a species is that of its first
+// profile row.
+bool readProfiles(sql::Connection& db, YearInputs& in, QString* error) {
+    QHash<QString, int> ids;
+    sql::Statement q(db, QStringLiteral("select specno, species_id, cas, ifnull(mass_fract,0) from relcompc"));
+    while (q.next()) {
+        const QString name = q.value(1).toString();
+        auto it = ids.find(name);
+        if (it == ids.end()) {
+            it = ids.insert(name, int(in.speciesNames->size()));
+            *in.speciesNames << name;
+            *in.speciesCas << q.value(2).toString();
+        }
+        in.profiles[q.value(0).toString()].append({it.value(), q.value(3).toDouble()});
+    }
+    if (q.ok()) return true;
+    *error = q.error();
+    return false;
+}
+
+// The scenario's streams, per process record.
+bool readStreams(sql::Connection& db, const QVariant& bit, YearInputs& in, QString* error) {
+    QHash<QPair<QString, QString>, int> points;
+    sql::Statement q(db, streamsSql());
+    q.bindAll({bit});
+    while (q.next()) {
+        Stream st;
+        st.detrecord = q.value(0).toLongLong();
+        const QPair<QString, QString> key(q.value(1).toString(), q.value(2).toString());
+        auto it = points.find(key);
+        if (it == points.end()) {
+            it = points.insert(key, int(points.size()));
+            in.pointKeys << key;
+        }
+        st.point = it.value();
+        auto src = in.sources.find(key.first);
+        if (src == in.sources.end()) src = in.sources.insert(key.first, int(in.sources.size()));
+        st.source = src.value();
+        const auto profile = in.profiles.constFind(q.value(4).toString());
+        st.profile = profile == in.profiles.cend() ? nullptr : &profile.value();
+        st.pktomean = q.value(5).toDouble();
+        const QVariant h = q.value(6);
+        st.hours = h.isNull() ? 0 : h.toDouble(&st.hoursKnown);
+        st.hoursKnown = st.hoursKnown && st.hours != 0;
+        in.streamOf.insert(st.detrecord, int(in.streams.size()));
+        in.byRecord[q.value(3).toLongLong()].push_back(int(in.streams.size()));
+        in.streams.push_back(st);
+    }
+    if (q.ok()) return true;
+    *error = q.error();
+    return false;
+}
+
+// Production per source and month; a month without its production row gives nothing.
+bool readProduction(sql::Connection& db, const QString& from, const QString& to, const QVariant& bit, YearInputs& in,
+                    QString* error) {
+    in.production.assign(size_t(in.sources.size()) * 12, std::nullopt);
+    sql::Statement q(db, QLatin1String(kProductionSql));
+    q.bindAll({from, to, bit});
+    while (q.next()) {
+        const auto src = in.sources.constFind(q.value(0).toString());
+        const auto m = in.monthOf.constFind(q.value(1).toString());
+        if (src == in.sources.cend() || m == in.monthOf.cend()) continue;
+        const QVariant v = q.value(2);
+        in.production[size_t(src.value()) * 12 + size_t(m.value())] = v.isNull() ? 0.0 : v.toDouble();
+    }
+    if (q.ok()) return true;
+    *error = q.error();
+    return false;
+}
+
+// The greatest and least "rate x production" of each stream and month, in real arithmetic
+// (the other factors are the same for every row of a stream and month and keep their
+// sign, so the greater of the two extremes is the row-by-row maximum).
+bool readRateExtremes(sql::Connection& db, const QString& from, const QString& to, YearInputs& in, QString* error) {
+    // The snapshot's copy of the year's rates when it holds them: compact and clustered by
+    // stream, where the history needs a lookup per rate.
+    QString rates = QLatin1String(kRatesSql);
+    if (CalcSnapshot::HoldsRatesOf(db, from, to)) rates.replace(QLatin1String("premhist"), QLatin1String("cpremhist"));
+    sql::Statement q(db, rates);
+    q.bindAll({from, to});
+    while (q.next()) {
+        const auto it = in.streamOf.constFind(q.value(0).toLongLong());
+        if (it == in.streamOf.cend()) continue;
+        const auto m = in.monthOf.constFind(q.value(1).toString());
+        if (m == in.monthOf.cend()) continue;
+        Stream& st = in.streams[size_t(it.value())];
+        const auto& p = in.production[size_t(st.source) * 12 + size_t(m.value())];
+        if (!p) continue;
+        const QVariant rate = q.value(2);
+        const double v = 1.0 * (rate.isNull() ? 0.0 : rate.toDouble()) * *p;
+        const int i = m.value();
+        if (!st.has[i]) {
+            st.has[i] = true;
+            st.hi[i] = st.lo[i] = v;
+        } else {
+            st.hi[i] = std::max(st.hi[i], v);
+            st.lo[i] = std::min(st.lo[i], v);
+        }
+    }
+    if (q.ok()) return true;
+    *error = q.error();
+    return false;
+}
+
+// One stream's months folded into its point's cells: the greatest value of each month.
+void foldStream(const Stream& st, std::vector<PointMonths>& cells, std::vector<char>& pointUsed,
+                std::vector<int>& touched) {
+    for (int m = 0; m < 12; ++m) {
+        if (!st.has[m]) continue;
+        for (const Species& sp : *st.profile) {
+            PointMonths& c = cells[size_t(sp.id)];
+            if (!pointUsed[size_t(sp.id)]) {
+                pointUsed[size_t(sp.id)] = 1;
+                touched.push_back(sp.id);
+                c = PointMonths();
+            }
+            if (!st.hoursKnown) continue;
+            const double e = std::max(emission::GramsPerSecond(st.hi[m], st.pktomean, sp.massFract, st.hours),
+                                      emission::GramsPerSecond(st.lo[m], st.pktomean, sp.massFract, st.hours));
+            if (!c.has[m] || e > c.value[m]) {
+                c.has[m] = true;
+                c.value[m] = e;
+            }
+        }
+    }
+}
+
+// Per record, point and species: the greatest value of each month over the point's streams.
+void visitPoints(const YearInputs& in, const std::function<void(const PointMonths&)>& visit) {
+    const size_t nSpecies = size_t(in.speciesNames->size());
     std::vector<PointMonths> cells(nSpecies);
     std::vector<char> pointUsed(nSpecies);
     std::vector<int> touched;
-    for (const auto& [record, indexes] : byRecord) {
+    const auto& streams = in.streams;
+    for (const auto& [record, indexes] : in.byRecord) {
         // Streams of one point follow each other once sorted by point.
         std::vector<int> order = indexes;
         std::stable_sort(order.begin(), order.end(),
@@ -216,37 +242,47 @@ bool VisitMonthlyEmissions(sql::Connection& db, int year, int scenario, int inte
             touched.clear();
             for (; i < order.size() && streams[size_t(order[i])].point == point; ++i) {
                 const Stream& st = streams[size_t(order[i])];
-                if (!st.profile) continue;
-                for (int m = 0; m < 12; ++m) {
-                    if (!st.has[m]) continue;
-                    for (const Species& sp : *st.profile) {
-                        PointMonths& c = cells[size_t(sp.id)];
-                        if (!pointUsed[size_t(sp.id)]) {
-                            pointUsed[size_t(sp.id)] = 1;
-                            touched.push_back(sp.id);
-                            c = PointMonths();
-                        }
-                        if (!st.hoursKnown) continue;
-                        const double e = std::max((st.hi[m] * st.pktomean * sp.massFract) / st.hours / 3.6,
-                                                  (st.lo[m] * st.pktomean * sp.massFract) / st.hours / 3.6);
-                        if (!c.has[m] || e > c.value[m]) {
-                            c.has[m] = true;
-                            c.value[m] = e;
-                        }
-                    }
-                }
+                if (st.profile) foldStream(st, cells, pointUsed, touched);
             }
             for (int sid : touched) {
                 pointUsed[size_t(sid)] = 0;
                 PointMonths& c = cells[size_t(sid)];
                 c.record = record;
-                c.srecord = pointKeys[point].first;
-                c.recmedid = pointKeys[point].second;
+                c.srecord = in.pointKeys[point].first;
+                c.recmedid = in.pointKeys[point].second;
                 c.species = sid;
                 visit(c);
             }
         }
     }
+}
+
+}  // namespace
+
+// The month's g/s of a source, point and species is the greatest over its streams of
+// "extreme x peak-to-mean x mass fraction / hours / 3.6". The arithmetic runs here, per
+// process over dense slots: grouping the millions of stream x species x month rows in SQL
+// costs seconds.
+bool VisitMonthlyEmissions(sql::Connection& db, int year, int scenario, int interval, QStringList* speciesNames,
+                           QStringList* speciesCas, const std::function<void(const PointMonths&)>& visit,
+                           QString* error) {
+    QString e;
+    const QVariant bit = StackEmissions::ScenarioBit(scenario);
+    speciesNames->clear();
+    speciesCas->clear();
+    YearInputs in;
+    in.speciesNames = speciesNames;
+    in.speciesCas = speciesCas;
+    // Month of a period end date (none: a date that ends no period of the year here).
+    for (int m = 1; m <= 12; ++m)
+        if (interval > 0 && m % interval == 0) in.monthOf.insert(MonthEndDate(year, m), m - 1);
+    const QString from = MonthEndDate(year, 1).left(4) + QStringLiteral("-01-01"), to = MonthEndDate(year, 12);
+    if (!readProfiles(db, in, &e) || !readStreams(db, bit, in, &e) || !readProduction(db, from, to, bit, in, &e) ||
+        !readRateExtremes(db, from, to, in, &e)) {
+        if (error) *error = e;
+        return false;
+    }
+    visitPoints(in, visit);
     return true;
 }
 
@@ -351,8 +387,14 @@ bool PeriodEmissions::buildFor(int year, int scenario, int interval, QString* er
     return true;
 }
 
+QString PeriodEmissions::TableSql() { return QLatin1String(kCreate); }
+
 bool PeriodEmissions::build(QStringList* messages) {
-    if (!snapshot_.RebuildCalcSnapshot()) return false;  // it has shown its failure
+    QString snapshotError;
+    if (!snapshot_.RebuildCalcSnapshot(&snapshotError)) {
+        messages->append(snapshotError);
+        return false;
+    }
     bool ok = false;
     const int scenario = s_.selectedScenario.trimmed().toInt(&ok);
     if (!ok) {
@@ -385,46 +427,6 @@ bool PeriodEmissions::build(QStringList* messages) {
         return false;
     }
     return true;
-}
-
-QStringList PeriodEmissions::LiteralStatements(int year, int scenario) {
-    const QString b = StackEmissions::ScenarioBit(scenario).toString();
-    QStringList out;
-    for (int m = 1; m <= 12; ++m) {
-        const QString d = MonthEndDate(year, m);
-        out << QStringLiteral("drop table if exists stkemiss")
-            << QStringLiteral(
-                   "create table if not exists stkemiss as SELECT process.record, cpremiss.srecord,cpremiss.recmedtp,"
-                   "prsource.scenarios,cpremiss.recmedid,relcompc.species_id, relcompc.cas,max((ifnull(premhist.emrate,0) "
-                   "* ifnull(prsrchist.production,0) * ifnull(prsource.pktomean,1) * ifnull(relcompc.mass_fract,0))/ "
-                   "(ifnull(prsource.weeksperprd,plant.period*4.333)*ifnull(prsource.daysperwk,7)* "
-                   "ifnull(prsource.hrsperday,24))/3.6) as emission from prsource join process on process.record = "
-                   "prsource.record join prsrchist on prsrchist.srecord = prsource.srecord join cpremiss on "
-                   "cpremiss.srecord = prsource.srecord join premhist on premhist.detrecord = cpremiss.detrecord join "
-                   "relcompc on relcompc.specno = cpremiss.specno join emisspt on emisspt.recmedid = cpremiss.recmedid "
-                   "join plant on plant.plant=process.plant where premhist.period = '") +
-                   d + QStringLiteral("' and prsrchist.period = '") + d + QStringLiteral("' and ((scenarios & ") + b +
-                   QStringLiteral(") = ") + b +
-                   QStringLiteral(") and cpremiss.recmedtp in ('AS','AF') group by "
-                                  "prsource.srecord,cpremiss.recmedid,species_id");
-        if (m == 1) {
-            out << QLatin1String(kCreate) << QStringLiteral("delete from stkemissm")
-                << QStringLiteral(
-                       "insert into stkemissm select department,operation,process, stkemiss.species_id,stkemiss.cas,"
-                       "sum(stkemiss.emission) as EM_M1,null,null,null,null,null, null,null,null,null,null,null from "
-                       "process join stkemiss on process.record = stkemiss.record group by "
-                       "stkemiss.species_id,stkemiss.record order by department,operation,process,species_id");
-        } else {
-            out << QStringLiteral(
-                       "update stkemissm set em_m%1 = (select emission from ( select department,operation,process,"
-                       "stkemiss.species_id,stkemiss.cas, sum(stkemiss.emission) as emission from process join stkemiss "
-                       "on process.record = stkemiss.record group by stkemiss.species_id,stkemiss.record order by "
-                       "department,operation,process,species_id) where process = stkemissm.process and species_id = "
-                       "stkemissm.species_id)")
-                       .arg(m);
-        }
-    }
-    return out;
 }
 
 }  // namespace qv

@@ -47,17 +47,16 @@ public:
     PeriodEmissions(Trunbase& rb, CalcSnapshot& snapshot, const AppState& state);
 
     // Rebuilds the snapshot and stkemissm for the selected year and scenario. False with
-    // the messages to show (none when the snapshot has reported its failure itself); the
-    // table then keeps what it held.
+    // the messages to show (the snapshot's own when it cannot be built); the table then
+    // keeps what it held.
     bool build(QStringList* messages);
 
     // stkemissm for an explicit year, scenario and reporting interval (1, 3 or 12 months:
     // the months that end a period get that period's figures, the others stay empty).
     bool buildFor(int year, int scenario, int interval, QString* error);
 
-    // The month-by-month statements without the one-pass build, for comparison in tests
-    // and benchmarks (values bound: none; everything spelled out).
-    static QStringList LiteralStatements(int year, int scenario);
+    // The statement that makes stkemissm when it is missing.
+    static QString TableSql();
 
 private:
     Trunbase& rb_;

@@ -137,6 +137,13 @@ bool ReportCommands::scenarioNumber(int* n, QStringList* messages) const {
     return ok;
 }
 
+bool ReportCommands::rebuildSnapshot(QStringList* messages) {
+    QString error;
+    if (snapshot_.RebuildCalcSnapshot(&error)) return true;
+    messages->append(error);
+    return false;
+}
+
 bool ReportCommands::aggregate(int n, QStringList* messages) {
     StackEmissions agg(rb_, snapshot_, s_);
     QString message;
@@ -147,7 +154,7 @@ bool ReportCommands::aggregate(int n, QStringList* messages) {
 }
 
 bool ReportCommands::calcReport(int n, QStringList* messages) {
-    if (!snapshot_.RebuildCalcSnapshot()) return false;  // it has shown its failure
+    if (!rebuildSnapshot(messages)) return false;
     if (!aggregate(n, messages)) return false;
     auto& db = rb_.qvrcon();
     const QVariant bit = StackEmissions::ScenarioBit(n);
@@ -210,7 +217,7 @@ bool ReportCommands::productionData(int n, ReportDataSets& sets, QStringList* me
 }
 
 bool ReportCommands::emissionFactors(int n, ReportDataSets& sets, QStringList* messages) {
-    if (!snapshot_.RebuildCalcSnapshot()) return false;
+    if (!rebuildSnapshot(messages)) return false;
     const QVariant bit = StackEmissions::ScenarioBit(n);
     sets.setQuery(
         QStringLiteral("frxDBDataset8"),

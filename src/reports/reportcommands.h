@@ -62,8 +62,8 @@ public:
     ReportCommands(Trunbase& rb, CalcSnapshot& snapshot, const AppState& state);
 
     // Builds what the command's report reads and sets the data sets that depend on the
-    // selection. False with the messages to show, in order (none when the snapshot has
-    // already reported its failure itself).
+    // selection. False with the messages to show, in order (the snapshot's own first when
+    // it cannot be built).
     bool prepare(ReportCommand c, ReportDataSets& sets, QStringList* messages);
 
     // The titles' variables: facility, year, month, period (end date), scenario.
@@ -77,6 +77,7 @@ public:
 
 private:
     bool scenarioNumber(int* n, QStringList* messages) const;
+    bool rebuildSnapshot(QStringList* messages);
     bool aggregate(int n, QStringList* messages);
     bool calcReport(int n, QStringList* messages);
     bool productionData(int n, ReportDataSets& sets, QStringList* messages);

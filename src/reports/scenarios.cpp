@@ -28,26 +28,6 @@ bool updateSource(sql::Statement& st, qlonglong srecord, qint32 value, QString* 
     return ok;
 }
 
-// Reference checks off for one step, on again whatever happens. The switch has no effect
-// inside a transaction, so it is made around the whole step.
-class ForeignKeysOff {
-public:
-    explicit ForeignKeysOff(sql::Connection& db) : db_(db), outer_(!db.inTransaction()) {
-        if (outer_) db_.execScript(QStringLiteral("PRAGMA foreign_keys = off"));
-    }
-    ~ForeignKeysOff() {
-        if (outer_) {
-            const QString e = db_.lastError();
-            db_.execScript(QStringLiteral("PRAGMA foreign_keys = on"));
-            db_.setLastError(e);
-        }
-    }
-
-private:
-    sql::Connection& db_;
-    bool outer_;
-};
-
 }  // namespace
 
 bool ReadScenarioSources(sql::Connection& db, QVector<ScenarioSource>* sources, QString* error) {
@@ -143,7 +123,7 @@ CalcOutcome SaveScenarioDefinition(sql::Connection& db, int n, const QList<QStri
 CalcOutcome DeleteScenario(sql::Connection& db, int n) {
     if (n < 0 || n > 30) {
         // A number no source can carry: only the row goes.
-        ForeignKeysOff off(db);
+        sql::ForeignKeysOff off(db);
         if (!db.exec(QStringLiteral("delete from scenarios where scenario_id = ?"), {n}))
             return CalcOutcome::failure({kUpdateError + db.lastError()});
         return {};
@@ -152,7 +132,7 @@ CalcOutcome DeleteScenario(sql::Connection& db, int n) {
     QString error;
     if (!ReadScenarioSources(db, &sources, &error))
         return CalcOutcome::failure({QStringLiteral("Could not access the database: ") + error});
-    ForeignKeysOff off(db);
+    sql::ForeignKeysOff off(db);
     sql::Transaction t(db);
     if (!t.ok()) return CalcOutcome::failure({kUpdateError + db.lastError()});
     sql::Statement update(db, QStringLiteral("update prsource set scenarios = ? where srecord = ?"));

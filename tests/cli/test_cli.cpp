@@ -215,6 +215,25 @@ TEST_F(CliTest, AggregateWritesTheExportAndTransfers) {
     EXPECT_GT(QFileInfo(file).size(), 3);
 }
 
+// A snapshot that cannot be built for the new period ends the run with its message: the
+// aggregation never goes on with the copy of an earlier period.
+TEST_F(CliTest, AggregateStopsWhenTheSnapshotCannotBeBuilt) {
+    const QStringList first = {"aggregate", "--runbase", "demo", "--period", "2023-06", "--scenario", "0",
+                               "--mode", "period"};
+    ASSERT_EQ(run(first).code, 0);
+    {
+        // the streams' copy no longer takes the streams' rows
+        auto db = open();
+        ASSERT_TRUE(db->exec("alter table premiss add column extra text")) << db->lastError().toStdString();
+    }
+    const Result r = run({"aggregate", "--runbase", "demo", "--period", "2024-06", "--scenario", "0", "--mode",
+                          "period", "--csv", "emiss.csv"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Error populating cpremiss: table cpremiss has 10 columns but 11 values were supplied"))
+        << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(tmp.filePath("emiss.csv")));
+}
+
 TEST_F(CliTest, ReportsExportThroughTheTemplates) {
     struct Case {
         const char* name;

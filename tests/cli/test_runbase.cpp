@@ -10,6 +10,7 @@
 #include "platform/sql/connection.h"
 #include "reports/aggregation.h"
 #include "reports/calcsnapshot.h"
+#include "literalstatements.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ struct CliRunbase : CliTest {
         qv::sql::Connection c;
         EXPECT_TRUE(c.open(copy, false));
         EXPECT_TRUE(c.execScript("pragma foreign_keys = off"));
-        QStringList steps = qv::CalcSnapshot::LiteralSteps(periodEnd);
-        steps << qv::StackEmissions::LiteralStatements(mode, 0, periodEnd, true);
+        QStringList steps = qv::literal::SnapshotSteps(periodEnd);
+        steps << qv::literal::StackEmissionStatements(mode, 0, periodEnd, true);
         for (const QString& s : steps) EXPECT_TRUE(c.execScript(s)) << c.lastError().toStdString();
         QList<QStringList> lines;
         QString err;

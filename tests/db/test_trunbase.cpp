@@ -91,8 +91,10 @@ TEST_F(Trunbase, FailingCascadeChangesNothing) {
     exec(kFixture);
     // a trigger that refuses the last delete of the cascade
     exec("create trigger nodel before delete on process begin select raise(abort, 'kept by trigger'); end");
-    EXPECT_FALSE(rb->DeleteProcessCascade(1));
-    EXPECT_EQ(ps.p.messages, QStringList({"Could not delete from PRSOURCE: kept by trigger"}));
+    QString error;
+    EXPECT_FALSE(rb->DeleteProcessCascade(1, &error));
+    EXPECT_EQ(error, "Could not delete from PRSOURCE: kept by trigger");
+    EXPECT_TRUE(ps.p.all.isEmpty());  // the window shows it, not the rule
     EXPECT_EQ(rows(db(), "premhist", "1"), 4);
     EXPECT_EQ(rows(db(), "prsource", "1"), 3);
     EXPECT_EQ(rows(db(), "procdet", "1"), 1);
@@ -107,7 +109,8 @@ TEST_F(Trunbase, ShowSourceFiltersByBoundValues) {
     EXPECT_EQ(rb->prsource->rowCount(), 1);
     EXPECT_EQ(rb->prsrchist->rowCount(), 1);
     EXPECT_EQ(rb->prsrchist->asString("PRODUCTION"), "5");
-    ASSERT_TRUE(rb->SourcesOfProcess(1));
+    QString error;
+    ASSERT_TRUE(rb->SourcesOfProcess(1, &error));
     EXPECT_EQ(rb->tquerys->rowCount(), 2);
     ASSERT_TRUE(rb->StreamsOfSource(10));
     EXPECT_EQ(rb->tqueryd->value(0, "stream").toString(), "PART->S1");

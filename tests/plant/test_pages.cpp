@@ -250,6 +250,19 @@ TEST_F(Pages, DeleteSourceAsksAndRemovesItsDependents) {
     EXPECT_EQ(ps.p.messages, QStringList());
 }
 
+// A refused delete is one message: the page's words with the database's text.
+TEST_F(Pages, FailedSourceDeleteShowsOneMessageAndKeepsTheRows) {
+    withProcessAndSource();
+    exec("insert into prsrchist (srecord, pinterval, period) values (1, 1, '2024-01-31');"
+         "create trigger nodel before delete on prsource begin select raise(abort, 'kept by trigger'); end");
+    ps.p.answer(qv::Answer::Yes);
+    plant->sourcesPage()->ui->navsrc->click(qv::Navigator::Delete);
+    EXPECT_EQ(ps.p.messages,
+              QStringList({"Could not delete dependent records: Could not delete from PRSOURCE: kept by trigger"}));
+    EXPECT_EQ(col("select count(*) from prsource").toInt(), 1);
+    EXPECT_EQ(col("select count(*) from prsrchist").toInt(), 1);
+}
+
 TEST_F(Pages, ScenarioTickFollowsTheScenarioBit) {
     withProcessAndSource();
     exec("update prsource set scenarios = 5");

@@ -55,6 +55,34 @@ TEST_F(SqlTest, TransactionIsAllOrNothingAndNests) {
     EXPECT_FALSE(db.inTransaction());
 }
 
+// A child row without its parent is accepted inside the guard only; enforcement comes back
+// as it was, the failure's text survives the restore, and inside a transaction (where the
+// pragma does nothing) the guard leaves it alone.
+TEST_F(SqlTest, ForeignKeysOffRestoresTheEnforcementItFound) {
+    ASSERT_TRUE(db.execScript("create table p (id integer primary key); "
+                              "create table c (pid integer references p (id))"));
+    auto enforced = [&] { return db.scalar("PRAGMA foreign_keys").toInt() != 0; };
+    ASSERT_TRUE(enforced());
+    {
+        ForeignKeysOff off(db);
+        EXPECT_FALSE(enforced());
+        EXPECT_TRUE(db.exec("insert into c values (1)"));
+        EXPECT_FALSE(db.exec("insert into nosuch values (1)"));
+    }
+    EXPECT_TRUE(enforced());
+    EXPECT_EQ(db.lastError(), "no such table: nosuch");
+    EXPECT_FALSE(db.exec("insert into c values (2)"));
+
+    ASSERT_TRUE(db.execScript("PRAGMA foreign_keys = off"));
+    { ForeignKeysOff off(db); }
+    EXPECT_FALSE(enforced());
+    ASSERT_TRUE(db.execScript("PRAGMA foreign_keys = on"));
+
+    Transaction t(db);
+    { ForeignKeysOff off(db); }
+    EXPECT_TRUE(enforced());
+}
+
 TEST(SqlOpen, GarbageFileGivesSqliteText) {
     QTemporaryDir dir;
     QFile f(dir.filePath("junk.s3db"));

@@ -1,6 +1,7 @@
 #include <QtMath>
 
 #include "aggregation_fixture.h"
+#include "literalstatements.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST_F(Aggregation, MatchesTheLiteralStatementsAcrossPeriodsModesAndScenarios) {
                 const QStringList fast = result();
                 nonEmpty += scalar("select count(*) from stkemiss").toInt() > 0;
                 ASSERT_TRUE(snap->RebuildCalcSnapshot());
-                for (const QString& st : qv::StackEmissions::LiteralStatements(mode, scenario, state.PeriodEndDate(), true))
+                for (const QString& st : qv::literal::StackEmissionStatements(mode, scenario, state.PeriodEndDate(), true))
                     exec(st);
                 ASSERT_EQ(fast, result());
             }
@@ -92,6 +93,21 @@ TEST_F(Aggregation, EdgeCasesOfModesScenariosAndPointTypes) {
     EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
 }
 
+// The snapshot of another period cannot be built: the aggregation ends with the snapshot's
+// message (shown by the caller, once) and keeps what it held.
+TEST_F(Aggregation, SnapshotFailureEndsTheAggregation) {
+    openSmall();
+    selectPeriod("2024", "3");
+    ASSERT_TRUE(build(1, 0));
+    const QStringList before = rows("select * from stkemiss");
+    exec("alter table premiss add column extra text");  // the streams' copy no longer fits
+    selectPeriod("2024", "1");
+    EXPECT_FALSE(build(2, 0));
+    EXPECT_EQ(lastMessage, "Error populating cpremiss: table cpremiss has 10 columns but 11 values were supplied");
+    EXPECT_EQ(rows("select * from stkemiss"), before);
+    EXPECT_TRUE(ps.p.all.isEmpty()) << ps.p.all.join("|").toStdString();
+}
+
 TEST_F(Aggregation, FailureGivesItsMessageAndChangesNothing) {
     openSmall();
     selectPeriod("2024", "3");
@@ -109,7 +125,7 @@ TEST_F(Aggregation, FailureGivesItsMessageAndChangesNothing) {
     const QStringList fast = rows("select * from stkemiss");
     EXPECT_EQ(fast.size(), 2);
     ASSERT_TRUE(snap->RebuildCalcSnapshot());
-    for (const QString& st : qv::StackEmissions::LiteralStatements(2, 0, state.PeriodEndDate(), true)) exec(st);
+    for (const QString& st : qv::literal::StackEmissionStatements(2, 0, state.PeriodEndDate(), true)) exec(st);
     EXPECT_EQ(fast, rows("select * from stkemiss"));
     EXPECT_EQ(qv::StackEmissions::ScenarioBit(3).toLongLong(), 8);
     EXPECT_EQ(qv::StackEmissions::ScenarioBit(30).toLongLong(), 1073741824);

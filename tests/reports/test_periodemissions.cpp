@@ -4,6 +4,7 @@
 
 #include "aggregation_fixture.h"
 #include "reports/periodemissions.h"
+#include "literalstatements.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ TEST_F(PeriodEmissions, MatchesTheMonthByMonthStatementsOnTheDemo) {
     open(true);
     ASSERT_TRUE(snap->RebuildFor("2024-06-30"));
     QString error;
-    for (const QString& s : qv::PeriodEmissions::LiteralStatements(2024, 0))
+    for (const QString& s : qv::literal::PeriodStatements(2024, 0))
         ASSERT_TRUE(db().execScript(s)) << db().lastError().toStdString();
     const auto literal = db().query("select department,process,species_id,em_m1,em_m6,em_m12 from stkemissm "
                                     "order by department,operation,process,species_id").rows;

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "runbase_fixture.h"
+#include "literalstatements.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ struct Snapshot : RunbaseFixture {
         EXPECT_TRUE(db().exec("vacuum into ?", {copy})) << db().lastError().toStdString();
         qv::sql::Connection c;
         EXPECT_TRUE(c.open(copy, false));
-        for (const QString& step : qv::CalcSnapshot::LiteralSteps(periodEnd))
+        for (const QString& step : qv::literal::SnapshotSteps(periodEnd))
             EXPECT_TRUE(c.execScript(step)) << c.lastError().toStdString();
         return dump(c, periodEnd);
     }
@@ -169,7 +170,7 @@ TEST_F(Snapshot, ASnapshotThatCannotBeProvenCurrentIsBuiltWhole) {
     open(true);
     selectPeriod("2024", "6");
     ASSERT_TRUE(snap->ensure());
-    QStringList edits = qv::CalcSnapshot::LiteralSteps("2023-01-31");
+    QStringList edits = qv::literal::SnapshotSteps("2023-01-31");
     edits << "delete from cpremiss where detrecord = (select min(detrecord) from cpremiss)"
           << "update cprsrchist set production = 5"
           << "delete from cpremhist"
@@ -240,12 +241,13 @@ TEST_F(Snapshot, EmptyRunbaseAndNoPeriodGiveEmptyTablesWithoutError) {
     EXPECT_TRUE(ps.p.all.isEmpty());
 }
 
-TEST_F(Snapshot, FailingStepShowsItsMessageAndTheNextBuildStartsOver) {
+TEST_F(Snapshot, FailingStepGivesItsMessageAndTheNextBuildStartsOver) {
     open(false);
     exec("create view cpremhist as select 1");  // step 1 cannot drop a view as a table
-    EXPECT_FALSE(snap->RebuildCalcSnapshot());
-    ASSERT_EQ(ps.p.messages.size(), 1);
-    EXPECT_TRUE(ps.p.messages[0].startsWith("Error creating cpremhist: ")) << ps.p.messages[0].toStdString();
+    QString error;
+    EXPECT_FALSE(snap->RebuildCalcSnapshot(&error));
+    EXPECT_TRUE(error.startsWith("Error creating cpremhist: ")) << error.toStdString();
+    EXPECT_TRUE(ps.p.all.isEmpty());  // the caller shows it
     exec("drop view cpremhist");
     EXPECT_TRUE(snap->RebuildCalcSnapshot());
 }

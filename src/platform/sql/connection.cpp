@@ -283,6 +283,21 @@ bool Transaction::commit() {
     return true;
 }
 
+ForeignKeysOff::ForeignKeysOff(Connection& db) : db_(db) {
+    if (!db_.isOpen() || db_.inTransaction()) return;
+    const QString e = db_.lastError();
+    restore_ = db_.scalar(QStringLiteral("PRAGMA foreign_keys")).toInt() != 0;
+    if (restore_) db_.execScript(QStringLiteral("PRAGMA foreign_keys = off"));
+    db_.setLastError(e);
+}
+
+ForeignKeysOff::~ForeignKeysOff() {
+    if (!restore_) return;
+    const QString e = db_.lastError();
+    db_.execScript(QStringLiteral("PRAGMA foreign_keys = on"));
+    db_.setLastError(e);
+}
+
 void Transaction::rollback() {
     if (done_) return;
     const QString e = db_.lastError();

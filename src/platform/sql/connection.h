@@ -119,6 +119,22 @@ private:
     bool done_ = false;
 };
 
+// Foreign key enforcement off for a scope, restored as it was when the scope ends (the
+// connection's lastError() is kept across the restore). SQLite ignores the pragma inside a
+// transaction, so the guard does nothing there: it belongs around the whole transaction,
+// and a caller already inside one has set it already.
+class ForeignKeysOff {
+public:
+    explicit ForeignKeysOff(Connection& db);
+    ~ForeignKeysOff();
+    ForeignKeysOff(const ForeignKeysOff&) = delete;
+    ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
+
+private:
+    Connection& db_;
+    bool restore_ = false;
+};
+
 QVariant toQVariant(sqlite3_stmt* stmt, int col);
 
 }  // namespace qv::sql

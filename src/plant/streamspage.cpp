@@ -285,8 +285,9 @@ void StreamsPage::navstreamBeforeAction(Navigator::Button button, bool* abort) {
             return;
         }
         rb_.premiss->cancel();
-        if (!rb_.DeleteStreamCascade(d)) {
-            prompts().message(QStringLiteral("Could not delete dependent records"));
+        QString error;
+        if (!rb_.DeleteStreamCascade(d, &error)) {
+            prompts().message(QStringLiteral("Could not delete dependent records: ") + error);
             return;
         }
         reloadStreamList();

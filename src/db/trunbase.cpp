@@ -227,13 +227,13 @@ bool Trunbase::SourcesOfProcess(qlonglong record, QString* error) {
     return true;
 }
 
-bool Trunbase::StreamsOfSource(qlonglong srecord) {
+bool Trunbase::StreamsOfSource(qlonglong srecord, QString* error) {
     tqueryd->close();
     tqueryd->setSql(QStringLiteral("select component, detrecord, trim(component) || '->' || trim(recmedid) as stream "
                                    "from premiss where premiss.srecord = ? order by component"),
                     {srecord});
     if (!tqueryd->open()) {
-        prompts().message(QStringLiteral("Error accessing the database: ") + tqueryd->lastError());
+        if (error) *error = QStringLiteral("Error accessing the database: ") + tqueryd->lastError();
         return false;
     }
     return true;

@@ -73,7 +73,7 @@ public:
     // --- routines ------------------------------------------------------------------------
     // The sources of a process in tquerys; false with the message in *error.
     bool SourcesOfProcess(qlonglong record, QString* error);
-    bool StreamsOfSource(qlonglong srecord);
+    bool StreamsOfSource(qlonglong srecord, QString* error);
     void ShowProcess(qlonglong record);
     void ShowSource(qlonglong srecord);
     void ShowStream(qlonglong detrecord);

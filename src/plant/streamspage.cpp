@@ -104,7 +104,7 @@ void StreamsPage::load() {
         return;
     }
     ui->edsource2->setText(rb_.tquerys->isOpen() ? rb_.tquerys->asString("SOURCE") : rb_.SourceName(st_.currentSource));
-    if (!rb_.StreamsOfSource(st_.currentSource) || !rb_.tqueryd->isOpen()) return;
+    if (!streamList() || !rb_.tqueryd->isOpen()) return;
     ui->dbgstream->setFocus();
     if (rb_.tqueryd->rowCount() == 0) {
         // no stream: nothing of another source's stream may stay on the page
@@ -129,6 +129,13 @@ void StreamsPage::load() {
     dbgstreamCellClick();
     if (!ui->edspecno->text().isEmpty()) ShowComboText(ui->cbcompid, rb_.CompidOfSpecno(ui->edspecno->text()));
     st_.scriptLines.clear();
+}
+
+bool StreamsPage::streamList() {
+    QString error;
+    if (rb_.StreamsOfSource(st_.currentSource, &error)) return true;
+    prompts().message(error);
+    return false;
 }
 
 void StreamsPage::showStoredRate() {
@@ -221,7 +228,7 @@ void StreamsPage::cbcomponentChange() {
 
 void StreamsPage::reloadStreamList() {
     const int row = qMax(0, rb_.tqueryd->row());
-    rb_.StreamsOfSource(st_.currentSource);
+    streamList();
     if (rb_.tqueryd->rowCount() == 0) {
         st_.currentStream = 0;
         ui->eddetrecord->clear();
@@ -266,7 +273,7 @@ void StreamsPage::navstreamBeforeAction(Navigator::Button button, bool* abort) {
         ui->eddetrecord->setText(QString::number(d));
         rb_.ShowStream(d);
         snapshot_.requestRebuild();
-        rb_.StreamsOfSource(st_.currentSource);
+        streamList();
         rb_.tqueryd->locate("DETRECORD", d);
         dbgstreamCellClick();
         return;

@@ -69,6 +69,8 @@ private:
     void reloadStreamList();
     void showProcedure(const QString& text);
     void showStoredRate();
+    // The selected source's streams into the list; false with the message shown.
+    bool streamList();
     void clearStream();
 
     FieldBinder* streamBinder_ = nullptr;

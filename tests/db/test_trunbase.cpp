@@ -112,7 +112,7 @@ TEST_F(Trunbase, ShowSourceFiltersByBoundValues) {
     QString error;
     ASSERT_TRUE(rb->SourcesOfProcess(1, &error));
     EXPECT_EQ(rb->tquerys->rowCount(), 2);
-    ASSERT_TRUE(rb->StreamsOfSource(10));
+    ASSERT_TRUE(rb->StreamsOfSource(10, &error));
     EXPECT_EQ(rb->tqueryd->value(0, "stream").toString(), "PART->S1");
 }
 

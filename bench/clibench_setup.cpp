@@ -51,8 +51,10 @@ int main(int argc, char** argv) {
         std::printf("pragma foreign_keys = off;\n");
         print(qv::literal::SnapshotSteps(a[3]));
         print(qv::literal::StackEmissionStatements(mode, 0, a[3], true));
-        std::printf(".headers on\n.mode csv\nselect species_id,cas,recmedid,recmedtp,printf('%%16.9f', emission) "
-                    "from stkemiss;\n");
+        // SQL text for the sqlite3 shell, whose printf formats the figure (no C formatting here).
+        std::fputs(".headers on\n.mode csv\nselect species_id,cas,recmedid,recmedtp,printf('%16.9f', emission) "
+                   "from stkemiss;\n",
+                   stdout);
         return 0;
     }
     if (a.size() == 3 && a[1] == "literal-period") {
